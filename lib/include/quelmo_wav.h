@@ -1,0 +1,47 @@
+/*
+ * quelmo_wav: sine tones as WAV images (PCM, signed 16-bit, mono, 44100 Hz),
+ * played through the sound player or saved as files.
+ *
+ * Freq is in Hz, Len in seconds, Vol an amplitude factor (1.0 is full scale).
+ * A Freq of exactly 0.0 makes any function stop whatever sounds and do nothing else.
+ * Call the library from one thread at a time. Every failure returns 0 and leaves
+ * its cause in errno (EINVAL: a non-finite value or a length of fewer than 0 or more
+ * than 2^31-1 samples; ENOMEM: no memory for the image; ENODEV: no sound output;
+ * otherwise the file system's error). On Windows the cause is in GetLastError().
+ */
+#ifndef QUELMO_WAV_H
+#define QUELMO_WAV_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(QUELMO_WAV_BUILDING)
+#    define QUELMO_WAV_API __declspec(dllexport)
+#  else
+#    define QUELMO_WAV_API __declspec(dllimport)
+#  endif
+#else
+#  define QUELMO_WAV_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Saves a tone fading from Vol^3 of full scale to silence over Len (unfitted); returns -1 (all bits set), or 0 on failure with no partial file left and any old file untouched. */
+QUELMO_WAV_API int32_t SaveAttSinWav(const char *FileName, double Freq, double Len, double Vol);
+
+/* Plays a tone fading to silence over Len once, replacing whatever sounds; returns nonzero once it has started, 0 on failure (the old sound goes on unless the player refused the start). */
+QUELMO_WAV_API int32_t PlayAttSinWav(double Freq, double Len, double Vol);
+
+/* Saves a steady tone of Len fitted to whole cycles (FileName: 8-bit path); returns -1 (all bits set), or 0 on failure with no partial file left and any old file untouched. */
+QUELMO_WAV_API int32_t SaveSinWav(const char *FileName, double Freq, double Len, double Vol);
+
+/* Loops a steady tone of Len fitted to whole cycles until stopped, replacing whatever sounds without a gap; returns nonzero once it has started, 0 on failure. */
+QUELMO_WAV_API int32_t PlaySinWav(double Freq, double Len, double Vol);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUELMO_WAV_H */

@@ -1,0 +1,128 @@
+// The library's unit: the tone images and the four exports.
+#include "quelmo_wav.h"
+
+#include <cerrno>
+#include <cmath>
+#include <new>
+
+#include "file_writer.h"
+#include "sound_player.h"
+#include "tone_image.h"
+#include "tone_samples.h"
+
+SharedWav WavImage;
+bool Making = false;
+
+namespace {
+
+// The most samples whose image sizes still fit the header's 32-bit fields.
+constexpr int64_t MaxSamples = (0xFFFFFFFFLL - 36) / 2;
+
+void WriteHeader(uint8_t *out, int32_t n)
+{
+    const uint32_t dataSize = 2 * static_cast<uint32_t>(n);
+    const uint32_t words[] = {
+        0x46464952,  // "RIFF"
+        36 + dataSize,
+        0x45564157,  // "WAVE"
+        0x20746D66,  // "fmt "
+        16,
+        0x00010001,  // channels 1, format 1 (PCM)
+        SampleRate,
+        SampleRate * 2,  // byte rate
+        0x00100002,  // bits per sample 16, block align 2
+        0x61746164,  // "data"
+        dataSize,
+    };
+    for (uint32_t word : words)
+        for (int shift = 0; shift < 32; shift += 8) *out++ = static_cast<uint8_t>(word >> shift);
+}
+
+using SampleFill = void (*)(uint8_t *out, int32_t n, double Freq, double Vol);
+
+int Make(double Freq, double Len, double Vol, SampleFill fill)
+{
+    if (Making) return EBUSY;
+    if (!std::isfinite(Freq) || !std::isfinite(Len) || !std::isfinite(Vol)) return EINVAL;
+    const long double count = SampleRate * static_cast<long double>(Len);
+    if (!(count > -1) || count >= MaxSamples + 1) return EINVAL;
+    const auto n = static_cast<int32_t>(count);  // truncates toward zero
+
+    Making = true;
+    try {
+        auto image = std::make_shared<WavBuffer>(WavHeaderSize + 2 * static_cast<size_t>(n));
+        WriteHeader(image->data(), n);
+        fill(image->data() + WavHeaderSize, n, Freq, Vol);
+        WavImage = std::move(image);  // the player holds its own reference to what it plays
+    } catch (const std::bad_alloc &) {
+        Making = false;
+        return ENOMEM;
+    }
+    Making = false;
+    return 0;
+}
+
+int32_t Fail(int cause)
+{
+    errno = cause;
+    return 0;
+}
+
+int32_t Play(int madeError, bool loop)
+{
+    if (madeError) return Fail(madeError);
+    return PlayerPlay(WavImage, loop) ? 1 : Fail(ENODEV);
+}
+
+int32_t Save(const char *FileName, int madeError)
+{
+    if (madeError) return Fail(madeError);
+    return WriteFileReplacing(FileName, WavImage->data(), WavImage->size()) ? -1 : 0;
+}
+
+}  // namespace
+
+double FitLength(double Len, double Freq)
+{
+    return static_cast<double>(truncl(Freq) * (static_cast<long double>(Len) / Freq));
+}
+
+int MakeSinWav(double Freq, double Len, double Vol)
+{
+    return Make(Freq, Len, Vol, FillSteady);
+}
+
+int MakeAttSinWav(double Freq, double Len, double Vol)
+{
+    return Make(Freq, Len, Vol, FillDecaying);
+}
+
+extern "C" {
+
+int32_t SaveAttSinWav(const char *FileName, double Freq, double Len, double Vol)
+{
+    if (Freq == 0.0) return PlayerStop();
+    if (!FileName) return Fail(EINVAL);
+    return Save(FileName, MakeAttSinWav(Freq, Len, Vol));
+}
+
+int32_t PlayAttSinWav(double Freq, double Len, double Vol)
+{
+    if (Freq == 0.0) return PlayerStop();
+    return Play(MakeAttSinWav(Freq, Len, Vol), false);
+}
+
+int32_t SaveSinWav(const char *FileName, double Freq, double Len, double Vol)
+{
+    if (Freq == 0.0) return PlayerStop();
+    if (!FileName) return Fail(EINVAL);
+    return Save(FileName, MakeSinWav(Freq, FitLength(Len, Freq), Vol));
+}
+
+int32_t PlaySinWav(double Freq, double Len, double Vol)
+{
+    if (Freq == 0.0) return PlayerStop();
+    return Play(MakeSinWav(Freq, FitLength(Len, Freq), Vol), true);
+}
+
+}  // extern "C"

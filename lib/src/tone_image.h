@@ -1,0 +1,25 @@
+// The library's tone images: WAV files held in memory, and the one image made last.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+constexpr int32_t SampleRate = 44100;
+constexpr int32_t WavHeaderSize = 44;
+
+using WavBuffer = std::vector<uint8_t>;
+// Images are shared with the sound player, which keeps the one it reads alive until stopped.
+using SharedWav = std::shared_ptr<const WavBuffer>;
+
+extern SharedWav WavImage;  // the last image made; null before the first
+extern bool Making;         // set while a make is under way
+
+// Trunc(Freq) x (Len / Freq): Len shortened to whole cycles of Freq.
+double FitLength(double Len, double Freq);
+
+// Replace WavImage with a steady tone (MakeSinWav) or one that decays to silence
+// (MakeAttSinWav). Return 0, or EINVAL / ENOMEM with WavImage unchanged. A make that
+// finds Making set does nothing and returns 0.
+int MakeSinWav(double Freq, double Len, double Vol);
+int MakeAttSinWav(double Freq, double Len, double Vol);

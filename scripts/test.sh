@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the whole suite, then the
+# library's stress tests again under AddressSanitizer and ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+for sanitizer in address thread; do
+  cmake -S . -B "build-$sanitizer" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORVESSA_BUILD_APP=OFF -DORVESSA_SANITIZE="$sanitizer"
+  cmake --build "build-$sanitizer" -j "$jobs"
+  ctest --test-dir "build-$sanitizer" --output-on-failure -L sanitize
+done
