@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Measures a 440 Hz tone at 0.4 of full scale in a raw recording (s16le, mono, 44100 Hz).
+
+The tonal part runs from the first to the last sample above a quarter of the expected
+peak; a tenth of a second is left off at each end so that the start and the stop do not
+count. Its frequency is the number of whole cycles between the first and the last rising
+zero crossing (each placed by linear interpolation) over the time between them.
+"""
+import array
+import sys
+
+RATE = 44100
+FULL_SCALE = 32768
+EXPECTED_FREQ = 440.0
+EXPECTED_PEAK = 0.4 * 32767 / FULL_SCALE
+FREQ_TOLERANCE = 0.1
+PEAK_TOLERANCE = 0.005
+MIN_TONE_SECONDS = 1.0
+EDGE = RATE // 10
+
+
+def rising_crossings(samples):
+    """Positions (in samples, interpolated) where the signal passes zero going up."""
+    crossings = []
+    for i in range(1, len(samples)):
+        a, b = samples[i - 1], samples[i]
+        if a < 0 <= b:
+            crossings.append(i - 1 + a / (a - b))
+    return crossings
+
+
+def main(path):
+    samples = array.array("h")
+    with open(path, "rb") as f:
+        samples.frombytes(f.read())
+    if sys.byteorder == "big":
+        samples.byteswap()
+
+    loud = [i for i, s in enumerate(samples) if abs(s) > EXPECTED_PEAK * FULL_SCALE / 4]
+    if not loud:
+        return f"no tone in {len(samples)} recorded samples"
+    tone = samples[loud[0] + EDGE:loud[-1] - EDGE]
+    seconds = len(tone) / RATE
+    if seconds < MIN_TONE_SECONDS:
+        return f"tone too short to measure: {seconds:.3f} s"
+
+    crossings = rising_crossings(tone)
+    freq = (len(crossings) - 1) * RATE / (crossings[-1] - crossings[0])
+    peak = max(max(tone), -min(tone)) / FULL_SCALE
+    report = (f"measured {freq:.4f} Hz (expected {EXPECTED_FREQ} +-{FREQ_TOLERANCE}), "
+              f"peak {peak:.5f} (expected {EXPECTED_PEAK:.5f} +-{PEAK_TOLERANCE}) "
+              f"over {seconds:.3f} s")
+    if abs(freq - EXPECTED_FREQ) > FREQ_TOLERANCE or abs(peak - EXPECTED_PEAK) > PEAK_TOLERANCE:
+        return "tone out of tolerance: " + report
+    print(report)
+    return None
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(f"usage: {sys.argv[0]} RECORDING.raw")
+    sys.exit(main(sys.argv[1]))

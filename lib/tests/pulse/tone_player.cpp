@@ -1,0 +1,26 @@
+// Sounds the A above middle C at 0.4 of full scale through the shared library for the
+// given number of seconds, then stops it. Exits non-zero if the start or the stop fails.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "quelmo_wav.h"
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s SECONDS\n", argv[0]);
+        return 2;
+    }
+    if (!PlaySinWav(440.0, 1.0, 0.4)) {
+        std::perror("PlaySinWav(440, 1, 0.4)");
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argv[1])));
+    if (!PlaySinWav(0.0, 0.0, 0.0)) {
+        std::perror("PlaySinWav(0, 0, 0)");
+        return 1;
+    }
+    return 0;
+}
