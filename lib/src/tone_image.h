@@ -20,6 +20,6 @@ double FitLength(double Len, double Freq);
 
 // Replace WavImage with a steady tone (MakeSinWav) or one that decays to silence
 // (MakeAttSinWav). Return 0, or EINVAL / ENOMEM with WavImage unchanged. A make that
-// finds Making set does nothing and returns 0.
+// finds Making set does nothing and returns EBUSY.
 int MakeSinWav(double Freq, double Len, double Vol);
 int MakeAttSinWav(double Freq, double Len, double Vol);

@@ -1,0 +1,34 @@
+// Reading WAV images and raw sample files in the library's tests.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// The little-endian unsigned field of size bytes at offset.
+inline uint32_t FieldAt(const Bytes &bytes, size_t offset, int size)
+{
+    uint32_t value = 0;
+    for (int k = size - 1; k >= 0; --k) value = (value << 8) | bytes.at(offset + k);
+    return value;
+}
+
+// The 16-bit little-endian samples of bytes, from offset on.
+inline std::vector<int16_t> SamplesOf(const Bytes &bytes, size_t offset = 0)
+{
+    std::vector<int16_t> samples;
+    for (size_t at = offset; at + 1 < bytes.size(); at += 2)
+        samples.push_back(static_cast<int16_t>(FieldAt(bytes, at, 2)));
+    return samples;
+}
+
+// The whole file, or nothing if it cannot be read.
+inline Bytes ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
