@@ -1,0 +1,211 @@
+// The four exports as callers see them: saved files, refused calls and the stop request.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <set>
+
+#include "quelmo_wav.h"
+#include "tone_image.h"
+#include "wav_bytes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using SaveFunction = int32_t (*)(const char *, double, double, double);
+
+// Reads a WAV file with Python's wave module: "channels width rate frames compression"
+// followed by the first three samples.
+std::string ReadBackWithPython(const std::string &path)
+{
+    const std::string command =
+        "python3 -c 'import sys, wave, struct\n"
+        "w = wave.open(sys.argv[1])\n"
+        "p = w.getparams()\n"
+        "s = struct.unpack(\"<%dh\" % p.nframes, w.readframes(p.nframes))\n"
+        "print(p.nchannels, p.sampwidth, p.framerate, p.nframes, p.comptype, *s[:3])' " +
+        path;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return "popen failed";
+    std::string output;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    return pclose(pipe) == 0 ? output : "python failed: " + output;
+}
+
+class Exports : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "quelmo_exports.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const char *name) const { return (dir_ / name).string(); }
+
+    std::set<std::string> Listing() const
+    {
+        std::set<std::string> names;
+        for (const auto &entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
+        return names;
+    }
+
+    void WriteText(const std::string &path, const std::string &text) const
+    {
+        FILE *file = fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        fputs(text.c_str(), file);
+        fclose(file);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Exports, SaveWritesTheImageAsAWavFile)
+{
+    const struct {
+        const char *name;
+        SaveFunction save;
+        double Freq, Len;
+        size_t bytes;
+        const char *readBack;
+    } cases[] = {
+        {"steady 3 s", SaveSinWav, 440, 3.0, 264644, "1 2 44100 132300 NONE 0 821 1639\n"},
+        {"steady, length fitted", SaveSinWav, 466.1637615180899, 1.0, 88212, "1 2 44100 44084 NONE 0 870 1736\n"},
+        {"decaying", SaveAttSinWav, 440, 1.0, 88244, "1 2 44100 44100 NONE 0 131 262\n"},
+        {"decaying, length not fitted", SaveAttSinWav, 466.1637615180899, 1.0, 88244,
+         "1 2 44100 44100 NONE 0 139 278\n"},
+        {"no samples", SaveSinWav, 0.5, 1.0, 44, "1 2 44100 0 NONE\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path("tone.wav");
+        ASSERT_EQ(c.save(path.c_str(), c.Freq, c.Len, 0.4), -1);
+        const Bytes file = ReadFile(path);
+        EXPECT_EQ(file.size(), c.bytes);
+        EXPECT_EQ(file, *WavImage);
+        EXPECT_EQ(ReadBackWithPython(path), c.readBack);
+    }
+    EXPECT_EQ(Listing(), std::set<std::string>{"tone.wav"});
+}
+
+TEST_F(Exports, SaveReplacesAnExistingFileKeepingItsPermissions)
+{
+    const std::string path = Path("old.wav");
+    WriteText(path, std::string(300000, 'x'));
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+
+    ASSERT_EQ(SaveSinWav(path.c_str(), 440, 1.0, 0.4), -1);
+    EXPECT_EQ(ReadFile(path), *WavImage);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
+    EXPECT_EQ(Listing(), std::set<std::string>{"old.wav"});
+}
+
+TEST_F(Exports, SaveThroughALinkWritesItsTarget)
+{
+    const std::string target = Path("target.wav");
+    const std::string link = Path("link.wav");
+    WriteText(target, "old");
+    fs::create_symlink(target, link);
+
+    ASSERT_EQ(SaveAttSinWav(link.c_str(), 440, 0.5, 0.4), -1);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(target), *WavImage);
+}
+
+TEST_F(Exports, FailedSaveLeavesNoFileBehind)
+{
+    WriteText(Path("regular"), "keep");
+    fs::create_directories(Path("folder/inside"));
+    const struct {
+        const char *name;
+        int cause;
+    } cases[] = {
+        {"regular/tone.wav", ENOTDIR},
+        {"missing/tone.wav", ENOENT},
+        {"folder", EISDIR},  // the new file is written, then cannot take the folder's place
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (SaveFunction save : {SaveSinWav, SaveAttSinWav}) {
+            errno = 0;
+            EXPECT_EQ(save(Path(c.name).c_str(), 440, 0.5, 0.4), 0);
+            EXPECT_EQ(errno, c.cause);
+        }
+    }
+    EXPECT_EQ(Listing(), (std::set<std::string>{"regular", "folder"}));
+    EXPECT_EQ(ReadFile(Path("regular")), Bytes({'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(fs::is_directory(Path("folder/inside")));
+}
+
+// Saves into a process whose files may not grow beyond 64 KiB.
+void SaveBeyondTheFileSizeLimit(const std::string &path)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{65536, 65536};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::exit(2);
+    const int32_t result = SaveSinWav(path.c_str(), 440, 3.0, 0.4);
+    std::exit(result == 0 && errno == EFBIG ? 0 : 1);
+}
+
+TEST_F(Exports, SaveFailingHalfwayKeepsTheOldFile)
+{
+    const std::string path = Path("old.wav");
+    WriteText(path, "old");
+    EXPECT_EXIT(SaveBeyondTheFileSizeLimit(path), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(path), Bytes({'o', 'l', 'd'}));
+    EXPECT_EQ(Listing(), std::set<std::string>{"old.wav"});
+}
+
+TEST_F(Exports, ZeroFrequencyOnlyStops)
+{
+    const std::string path = Path("tone.wav");
+    ASSERT_EQ(MakeSinWav(440, 0.1, 0.4), 0);
+    const SharedWav before = WavImage;
+    EXPECT_NE(SaveSinWav(path.c_str(), 0.0, 3.0, 0.4), 0);
+    EXPECT_NE(SaveAttSinWav(path.c_str(), 0.0, 3.0, 0.4), 0);
+    EXPECT_NE(SaveSinWav(nullptr, 0.0, 3.0, 0.4), 0);
+    EXPECT_NE(PlaySinWav(0.0, 3.0, 0.4), 0);
+    EXPECT_NE(PlayAttSinWav(-0.0, 3.0, 0.4), 0);
+    EXPECT_EQ(WavImage, before);
+    EXPECT_TRUE(Listing().empty());
+}
+
+TEST_F(Exports, RefusedArgumentsGiveEinvalAndWriteNothing)
+{
+    const std::string path = Path("tone.wav");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *name;
+        std::function<int32_t()> call;
+    } calls[] = {
+        {"steady save, no name", [] { return SaveSinWav(nullptr, 440, 1.0, 0.4); }},
+        {"decaying save, no name", [] { return SaveAttSinWav(nullptr, 440, 1.0, 0.4); }},
+        {"steady save, frequency NaN", [&] { return SaveSinWav(path.c_str(), nan, 1.0, 0.4); }},
+        {"steady save, infinite frequency", [&] { return SaveSinWav(path.c_str(), inf, 1.0, 0.4); }},
+        {"decaying save, negative length", [&] { return SaveAttSinWav(path.c_str(), 440, -1.0, 0.4); }},
+        {"steady play, volume NaN", [&] { return PlaySinWav(440, 1.0, nan); }},
+        {"decaying play, length too long", [] { return PlayAttSinWav(440, 1e6, 0.4); }},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        EXPECT_EQ(c.call(), 0);
+        EXPECT_EQ(errno, EINVAL);
+    }
+    EXPECT_TRUE(Listing().empty());
+}
+
+}  // namespace
