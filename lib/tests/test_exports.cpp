@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,11 +10,10 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
-#include <set>
 
 #include "quelmo_wav.h"
+#include "test_files.h"
 #include "tone_image.h"
-#include "wav_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -44,32 +42,10 @@ std::string ReadBackWithPython(const std::string &path)
 
 class Exports : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "quelmo_exports.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    std::string Path(const char *name) const { return dir_.Path(name); }
+    std::set<std::string> Listing() const { return dir_.Listing(); }
 
-    std::string Path(const char *name) const { return (dir_ / name).string(); }
-
-    std::set<std::string> Listing() const
-    {
-        std::set<std::string> names;
-        for (const auto &entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
-        return names;
-    }
-
-    void WriteText(const std::string &path, const std::string &text) const
-    {
-        FILE *file = fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        fputs(text.c_str(), file);
-        fclose(file);
-    }
-
-    fs::path dir_;
+    ScratchDir dir_;
 };
 
 TEST_F(Exports, SaveWritesTheImageAsAWavFile)
@@ -103,7 +79,7 @@ TEST_F(Exports, SaveWritesTheImageAsAWavFile)
 TEST_F(Exports, SaveReplacesAnExistingFileKeepingItsPermissions)
 {
     const std::string path = Path("old.wav");
-    WriteText(path, std::string(300000, 'x'));
+    WriteFile(path, std::string(300000, 'x'));
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
 
     ASSERT_EQ(SaveSinWav(path.c_str(), 440, 1.0, 0.4), -1);
@@ -116,7 +92,7 @@ TEST_F(Exports, SaveThroughALinkWritesItsTarget)
 {
     const std::string target = Path("target.wav");
     const std::string link = Path("link.wav");
-    WriteText(target, "old");
+    WriteFile(target, "old");
     fs::create_symlink(target, link);
 
     ASSERT_EQ(SaveAttSinWav(link.c_str(), 440, 0.5, 0.4), -1);
@@ -126,7 +102,7 @@ TEST_F(Exports, SaveThroughALinkWritesItsTarget)
 
 TEST_F(Exports, FailedSaveLeavesNoFileBehind)
 {
-    WriteText(Path("regular"), "keep");
+    WriteFile(Path("regular"), "keep");
     fs::create_directories(Path("folder/inside"));
     const struct {
         const char *name;
@@ -162,7 +138,7 @@ void SaveBeyondTheFileSizeLimit(const std::string &path)
 TEST_F(Exports, SaveFailingHalfwayKeepsTheOldFile)
 {
     const std::string path = Path("old.wav");
-    WriteText(path, "old");
+    WriteFile(path, "old");
     EXPECT_EXIT(SaveBeyondTheFileSizeLimit(path), testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFile(path), Bytes({'o', 'l', 'd'}));
     EXPECT_EQ(Listing(), std::set<std::string>{"old.wav"});

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "test_files.h"
 #include "tone_image.h"
-#include "wav_bytes.h"
 
 namespace {
 
