@@ -1,0 +1,18 @@
+// A label that acts as a button: it takes the mouse press for itself (so the press
+// starts no window drag) and reports a click when the button comes up over it.
+#pragma once
+
+#include <QLabel>
+
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};

@@ -1,0 +1,17 @@
+#include "main_window.h"
+
+#include <QApplication>
+
+// The program's version record; the file version is also kept readable in the binary.
+[[gnu::used]] static const char VersionRecord[] =
+    "Orvessa file version " ORVESSA_FILE_VERSION ", product version " ORVESSA_PRODUCT_VERSION;
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationVersion(ORVESSA_PRODUCT_VERSION);
+    QGuiApplication::setDesktopFileName("orvessa");
+    TForm1 Form1;
+    Form1.show();
+    return app.exec();
+}

@@ -1,0 +1,78 @@
+// The program's one window: the tone settings on show, the commands that change them
+// and drive the waveform library, their click and key bindings, and dragging.
+#pragma once
+
+#include "tone_settings.h"
+#include "ui_main_window.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+
+    // The window's state, read by its tests.
+    ToneSettings Settings;
+    bool Playing = false;   // play has started a looping tone that stop has not ended
+    bool Busy = false;      // a setting step or a save is under way
+    bool Dragging = false;  // a mouse button went down on the window body and is still down
+    int DragX = 0;          // mouse position at that press, relative to the control pressed
+    int DragY = 0;
+
+    // Asks for the name to save under; empty when the user cancels.
+    std::function<QString()> AskFileName;
+
+    void SetWindow();
+
+    void play();
+    void stop();
+    void save();
+    void TuningUp();
+    void TuningDown();
+    void NoteUp();
+    void NoteDown();
+    void OctUp();
+    void OctDown();
+    void VolUp();
+    void VolDown();
+    void openweb();
+    void closeproc();
+
+    void FormKeyPress(QChar Key);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void SetFonts();
+    void StepSetting(Setting which, int direction);
+    void ShowError(const QString &message);
+    void FormMouseDown(int X, int Y);
+    void FormMouseMove(int X, int Y);
+    void FormMouseUp(int X, int Y);
+    bool RouteMouse(QEvent *event);
+
+    void Label16Click() { play(); }
+    void Label17Click() { stop(); }
+    void Label18Click() { save(); }
+    void Label19Click() { openweb(); }
+    void Label20Click() { closeproc(); }
+    void Label8Click() { TuningUp(); }
+    void Label9Click() { TuningDown(); }
+    void Label10Click() { NoteUp(); }
+    void Label11Click() { NoteDown(); }
+    void Label12Click() { OctUp(); }
+    void Label13Click() { OctDown(); }
+    void Label14Click() { VolUp(); }
+    void Label15Click() { VolDown(); }
+
+    Ui::TForm1 ui;
+};

@@ -1,0 +1,14 @@
+#include "web_page.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+std::string MakerPageUrl()
+{
+    return ORVESSA_MAKER_SITE "/FromOrvessa.html";
+}
+
+void OpenMakerPage()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(MakerPageUrl())));
+}

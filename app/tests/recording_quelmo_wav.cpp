@@ -1,0 +1,70 @@
+#include "recording_quelmo_wav.h"
+
+#include "quelmo_wav.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+int saveError = 0;
+
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string Arguments(double Freq, double Len, double Vol)
+{
+    return Number(Freq) + ", " + Number(Len) + ", " + Number(Vol);
+}
+
+int32_t Save(const char *function, const char *FileName, double Freq, double Len, double Vol)
+{
+    RecordedCalls().push_back(CallText(function, FileName, Freq, Len, Vol));
+    if (saveError == 0) return -1;
+    errno = saveError;
+    return 0;
+}
+
+int32_t Play(const char *function, double Freq, double Len, double Vol)
+{
+    RecordedCalls().push_back(CallText(function, Freq, Len, Vol));
+    return 1;
+}
+
+}  // namespace
+
+std::vector<std::string> &RecordedCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void FailSaves(int error) { saveError = error; }
+
+std::string CallText(const char *function, double Freq, double Len, double Vol)
+{
+    return std::string(function) + "(" + Arguments(Freq, Len, Vol) + ")";
+}
+
+std::string CallText(const char *function, const char *FileName, double Freq, double Len, double Vol)
+{
+    return std::string(function) + "(" + FileName + ", " + Arguments(Freq, Len, Vol) + ")";
+}
+
+int32_t SaveAttSinWav(const char *FileName, double Freq, double Len, double Vol)
+{
+    return Save(__func__, FileName, Freq, Len, Vol);
+}
+
+int32_t PlayAttSinWav(double Freq, double Len, double Vol) { return Play(__func__, Freq, Len, Vol); }
+
+int32_t SaveSinWav(const char *FileName, double Freq, double Len, double Vol)
+{
+    return Save(__func__, FileName, Freq, Len, Vol);
+}
+
+int32_t PlaySinWav(double Freq, double Len, double Vol) { return Play(__func__, Freq, Len, Vol); }
