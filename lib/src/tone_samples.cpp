@@ -148,7 +148,13 @@ inline __attribute__((always_inline)) bool MakeBlock(FastBlock &block, int32_t f
     return any != 0;
 }
 
+// The loader runs the clones' resolver before ThreadSanitizer has started, and the
+// sanitizer's hooks in it crash the program: such builds keep the default code only.
+#ifdef __SANITIZE_THREAD__
+#define QUELMO_CLONES
+#else
 #define QUELMO_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
 
 QUELMO_CLONES bool SteadyBlock(FastBlock &block, int32_t first, FastTone t)
 {

@@ -218,6 +218,9 @@ void MakeWithoutMemory()
 
 TEST(ToneImageDeathTest, NoMemoryLeavesTheImageAloneAndMakesAgain)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
     EXPECT_EXIT(MakeWithoutMemory(), testing::ExitedWithCode(0), "");
 }
 
