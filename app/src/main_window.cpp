@@ -64,6 +64,7 @@ void TForm1::SetFonts()
     QFont font = this->font();
     font.setFamilies({"Terminal", "DejaVu Sans Mono"});
     font.setStyleHint(QFont::TypeWriter);
+    font.setStretch(80);
     font.setPixelSize(12);
     setFont(font);
     for (QLabel *label : findChildren<QLabel *>()) {
@@ -196,13 +197,17 @@ void TForm1::FormMouseUp(int X, int Y)
     move(x() + X - DragX, y() + Y - DragY);
 }
 
-// Passes a mouse event to the window's own mouse handlers, with the position
-// relative to the widget it was sent to; reports whether it was one of theirs.
-bool TForm1::RouteMouse(QEvent *event)
+// Passes a mouse event on the window or on one of its dragging controls to the
+// window's own mouse handlers; reports whether it was one of theirs. The position
+// relative to the control comes from the pointer's place on the screen and the place
+// the window was last moved to, not from the event's own coordinates: the window
+// system measures those against where the window was, and during a fast drag a move
+// asked for may not have happened yet, which would count it twice.
+bool TForm1::RouteMouse(QWidget *control, QEvent *event)
 {
     const auto *mouse = dynamic_cast<QMouseEvent *>(event);
     if (!mouse) return false;
-    const QPoint at = mouse->position().toPoint();
+    const QPoint at = mouse->globalPosition().toPoint() - pos() - control->mapTo(this, QPoint());
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: FormMouseDown(at.x(), at.y()); return true;
@@ -212,11 +217,11 @@ bool TForm1::RouteMouse(QEvent *event)
     }
 }
 
-void TForm1::mousePressEvent(QMouseEvent *event) { RouteMouse(event); }
-void TForm1::mouseMoveEvent(QMouseEvent *event) { RouteMouse(event); }
-void TForm1::mouseReleaseEvent(QMouseEvent *event) { RouteMouse(event); }
+void TForm1::mousePressEvent(QMouseEvent *event) { RouteMouse(this, event); }
+void TForm1::mouseMoveEvent(QMouseEvent *event) { RouteMouse(this, event); }
+void TForm1::mouseReleaseEvent(QMouseEvent *event) { RouteMouse(this, event); }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    return RouteMouse(event) || QWidget::eventFilter(watched, event);
+    return RouteMouse(static_cast<QWidget *>(watched), event) || QWidget::eventFilter(watched, event);
 }

@@ -14,7 +14,7 @@ class TForm1 : public QWidget {
 public:
     explicit TForm1(QWidget *parent = nullptr);
 
-    // The window's state, read by its tests.
+    // The program's state: the tone settings, the two command flags and the drag.
     ToneSettings Settings;
     bool Playing = false;   // play has started a looping tone that stop has not ended
     bool Busy = false;      // a setting step or a save is under way
@@ -58,7 +58,7 @@ private:
     void FormMouseDown(int X, int Y);
     void FormMouseMove(int X, int Y);
     void FormMouseUp(int X, int Y);
-    bool RouteMouse(QEvent *event);
+    bool RouteMouse(QWidget *control, QEvent *event);
 
     void Label16Click() { play(); }
     void Label17Click() { stop(); }

@@ -179,12 +179,14 @@ private slots:
         form.show();
         form.AskFileName = [] { return SaveName; };
         QString shown;
-        QTimer::singleShot(0, [&shown] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box) return;
-            shown = box->text();
-            box->close();
+        QTimer closer;  // closes the message box once it is up
+        connect(&closer, &QTimer::timeout, [&shown] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->close();
+            }
         });
+        closer.start(10);
         Drive(form, {" ", "s", "h"});
         QVERIFY2(shown.contains(SaveName) && shown.contains(strerror(EACCES)), qPrintable(shown));
         QCOMPARE(Observed(form), StartSound + "; " + Saved(440) + "; " + Resound(466.1637615180899) + " | 440Hz A# +0 40");
