@@ -59,6 +59,8 @@ TForm1::TForm1(QWidget *parent)
 }
 
 // One fixed-pitch family for the whole window; each label's look sets its height.
+// Where Terminal is missing, DejaVu Sans Mono stands in, condensed to Terminal's
+// narrower characters so that the texts fit their boxes.
 void TForm1::SetFonts()
 {
     QFont font = this->font();
