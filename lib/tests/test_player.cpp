@@ -99,6 +99,17 @@ bool Silent(const Samples &capture, size_t from, size_t to)
 constexpr double A = 440, ASharp = 466.1637615180899;
 constexpr size_t RoundA = 44100, RoundASharp = 44084;
 
+// Expects silence, then A looping to the end of the capture; returns how many samples
+// of A there are.
+size_t SilenceThenLoopOfA(const Samples &capture)
+{
+    const Samples image = SteadyImage(A);
+    const size_t start = FindStart(capture, image);
+    EXPECT_TRUE(Silent(capture, 0, start));
+    EXPECT_EQ(Follow(capture, image, start, true), capture.size());
+    return capture.size() - start;
+}
+
 class Player : public testing::Test {
 protected:
     Samples Captured() const { return SamplesOf(ReadFile(capture_)); }
@@ -120,14 +131,8 @@ void LoopAndSaveMeanwhile(const std::string &capture, const std::string &saved)
 TEST_F(Player, LoopComesOutSampleForSampleRoundAfterRound)
 {
     EXPECT_EXIT(LoopAndSaveMeanwhile(capture_, dir_.Path("saved.wav")), testing::ExitedWithCode(0), "");
-    const Samples capture = Captured();
-    const Samples image = SteadyImage(A);
-    const size_t start = FindStart(capture, image);
-    ASSERT_LT(start, capture.size());
-    EXPECT_TRUE(Silent(capture, 0, start));
     // A save while the tone sounds leaves it alone.
-    EXPECT_EQ(Follow(capture, image, start, true), capture.size());
-    EXPECT_GE(capture.size() - start, 3 * RoundA);
+    EXPECT_GE(SilenceThenLoopOfA(Captured()), 3 * RoundA);
 }
 
 void PlayOnce(const std::string &capture)
@@ -152,59 +157,57 @@ TEST_F(Player, OncePlayEndsInSilence)
     EXPECT_GE(capture.size() - start - image.size(), RoundA / 2);
 }
 
-void SwitchTones(const std::string &capture)
+// Plays A for a round and a half, then A#, with or without a second of stop between.
+void PlayAThenASharp(const std::string &capture, bool stopBetween)
 {
     UseDiskOutput(capture);
     bool ok = Check(PlaySinWav(A, 1.0, 0.4) != 0, "play A");
     PlayOn(capture, 3 * RoundA / 2);
+    if (stopBetween) {
+        ok &= Check(PlaySinWav(0.0, 1.0, 0.4) != 0, "stop");
+        ok &= Check(PlaySinWav(0.0, 1.0, 0.4) != 0, "stop again");
+        PlayOn(capture, RoundA);  // a stopped device goes on writing silence
+    }
     ok &= Check(PlaySinWav(ASharp, 1.0, 0.4) != 0, "play A#");
     PlayOn(capture, 2 * RoundASharp);
     Finish(ok);
+}
+
+// Where A starts, where it stops following its loop, and where A# starts after it.
+struct TwoTones {
+    size_t firstStart, firstEnd, secondStart;
+};
+
+TwoTones FindTwoTones(const Samples &capture)
+{
+    const Samples first = SteadyImage(A), second = SteadyImage(ASharp);
+    TwoTones found;
+    found.firstStart = FindStart(capture, first);
+    found.firstEnd = Follow(capture, first, found.firstStart, true);
+    found.secondStart = FindStart(capture, second, found.firstStart);
+    EXPECT_GT(found.secondStart, found.firstStart + RoundA);
+    EXPECT_EQ(Follow(capture, second, found.secondStart, true), capture.size());
+    EXPECT_GE(capture.size() - found.secondStart, 2 * RoundASharp);
+    return found;
 }
 
 TEST_F(Player, SwitchGoesStraightFromOneToneToTheNext)
 {
-    EXPECT_EXIT(SwitchTones(capture_), testing::ExitedWithCode(0), "");
-    const Samples capture = Captured();
-    const Samples first = SteadyImage(A), second = SteadyImage(ASharp);
-    const size_t start = FindStart(capture, first);
-    const size_t switched = FindStart(capture, second, start);
-    ASSERT_LT(switched, capture.size());
-    EXPECT_GT(switched, start + RoundA);
-    // The first tone runs on right up to the sample where the second starts from its
-    // own sample 0: no silence between them.
-    EXPECT_GE(Follow(capture, first, start, true), switched);
-    EXPECT_EQ(Follow(capture, second, switched, true), capture.size());
-    EXPECT_GE(capture.size() - switched, 2 * RoundASharp);
-}
-
-void StopThenPlayAgain(const std::string &capture)
-{
-    UseDiskOutput(capture);
-    bool ok = Check(PlaySinWav(A, 1.0, 0.4) != 0, "play A");
-    PlayOn(capture, 3 * RoundA / 2);
-    ok &= Check(PlaySinWav(0.0, 1.0, 0.4) != 0, "stop");
-    ok &= Check(PlaySinWav(0.0, 1.0, 0.4) != 0, "stop again");
-    // A stopped device goes on writing silence: a second of it.
-    PlayOn(capture, RoundA);
-    ok &= Check(PlaySinWav(ASharp, 1.0, 0.4) != 0, "play A#");
-    PlayOn(capture, 2 * RoundASharp);
-    Finish(ok);
+    EXPECT_EXIT(PlayAThenASharp(capture_, false), testing::ExitedWithCode(0), "");
+    const TwoTones tones = FindTwoTones(Captured());
+    // A runs on right up to the sample where A# starts from its own sample 0: no
+    // silence between them.
+    EXPECT_GE(tones.firstEnd, tones.secondStart);
 }
 
 TEST_F(Player, StopSilencesTheToneUntilTheNextPlay)
 {
-    EXPECT_EXIT(StopThenPlayAgain(capture_), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(PlayAThenASharp(capture_, true), testing::ExitedWithCode(0), "");
     const Samples capture = Captured();
-    const Samples first = SteadyImage(A), second = SteadyImage(ASharp);
-    const size_t start = FindStart(capture, first);
-    const size_t stopped = Follow(capture, first, start, true);
-    const size_t resumed = FindStart(capture, second, stopped);
-    ASSERT_LT(resumed, capture.size());
-    EXPECT_GT(stopped, start + RoundA);
-    EXPECT_TRUE(Silent(capture, stopped, resumed));
-    EXPECT_GT(resumed - stopped, RoundA / 2);
-    EXPECT_EQ(Follow(capture, second, resumed, true), capture.size());
+    const TwoTones tones = FindTwoTones(capture);
+    ASSERT_LT(tones.firstEnd, tones.secondStart);
+    EXPECT_TRUE(Silent(capture, tones.firstEnd, tones.secondStart));
+    EXPECT_GT(tones.secondStart - tones.firstEnd, RoundA / 2);
 }
 
 void PlayWithoutDevice(const std::string &capture, const std::string &saved)
@@ -226,11 +229,7 @@ void PlayWithoutDevice(const std::string &capture, const std::string &saved)
 TEST_F(Player, WithoutADevicePlaysFailAndSavesWork)
 {
     EXPECT_EXIT(PlayWithoutDevice(capture_, dir_.Path("saved.wav")), testing::ExitedWithCode(0), "");
-    const Samples capture = Captured();
-    const Samples image = SteadyImage(A);
-    const size_t start = FindStart(capture, image);
-    ASSERT_LT(start, capture.size());
-    EXPECT_EQ(Follow(capture, image, start, true), capture.size());
+    EXPECT_GE(SilenceThenLoopOfA(Captured()), RoundA);
 }
 
 }  // namespace
