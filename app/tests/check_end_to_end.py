@@ -3,7 +3,8 @@
 
 The capture must hold, after any leading silence, the first loop (read back from the
 WAV file the driver saved) round after round, then at once the second loop from its
-first sample on, then nothing but silence: no gap, no stray samples.
+first sample on, until the program closed: no gap, no stray samples. The driver must
+exit cleanly, in time.
 Usage: check_end_to_end.py DRIVER
 """
 import array
@@ -62,12 +63,11 @@ def main(driver):
     else:
         return (f"after {played_first} samples of the first loop, at sample "
                 f"{start + played_first}, the second loop does not follow")
-    rest = capture[switch + played_second:]
-    if any(rest):
-        return f"sound after the stop: {sum(1 for s in rest if s)} non-zero samples"
+    rest = len(capture) - switch - played_second
+    if rest:
+        return f"{rest} stray samples after {played_second} samples of the second loop"
     print(f"first loop {switch - start} samples ({(switch - start) / 44100:.3f} s), then the "
-          f"second {played_second} samples ({played_second / 44100:.3f} s), then "
-          f"{len(rest)} samples of silence")
+          f"second {played_second} samples ({played_second / 44100:.3f} s) until the close")
     return None
 
 

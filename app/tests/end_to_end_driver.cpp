@@ -1,5 +1,6 @@
 // Drives the window over the real waveform library as a user would: space, then "h",
-// then space again, with a pause after each key while the tone sounds. Before that it
+// with a pause after each while the tone sounds, then "c" closes the window while the
+// tone still sounds, which must end the program cleanly. Before that it
 // saves the two loops it expects to hear, so that a checker can compare them with the
 // sound that came out. Usage: end_to_end_driver DIRECTORY
 #include "main_window.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <string>
@@ -28,9 +30,12 @@ int main(int argc, char *argv[])
 
     TForm1 form;
     form.show();
-    for (char key : {' ', 'h', ' '}) {
-        QTest::keyClick(&form, key);
-        QTest::qWait(400);
-    }
-    return form.Playing ? 1 : 0;
+    QTimer::singleShot(0, &form, [&form] {
+        for (char key : {' ', 'h'}) {
+            QTest::keyClick(&form, key);
+            QTest::qWait(400);
+        }
+        QTest::keyClick(&form, 'c');
+    });
+    return app.exec();
 }
