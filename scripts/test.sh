@@ -10,9 +10,11 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# ThreadSanitizer cannot map its shadow memory beside a fully randomised address space
+# on kernels with more random mmap bits (as on Ubuntu 24.04): run it without ASLR.
 for sanitizer in address thread; do
   cmake -S . -B "build-$sanitizer" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORVESSA_BUILD_APP=OFF -DORVESSA_SANITIZE="$sanitizer"
   cmake --build "build-$sanitizer" -j "$jobs"
-  ctest --test-dir "build-$sanitizer" --output-on-failure -L sanitize
+  setarch "$(uname -m)" -R ctest --test-dir "build-$sanitizer" --output-on-failure -L sanitize
 done
