@@ -1,0 +1,139 @@
+// Time per tone image and per sample: the exact sample-by-sample loop against the
+// library's make, for 3-second steady tones across the program's pitches and a 1-second
+// decaying tone; and the wall time of re-sounding a tone while one loops.
+// Prints the ratio exact/make per case at the end.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "quelmo_wav.h"
+#include "tone_image.h"
+#include "tone_samples.h"
+
+namespace {
+
+constexpr double Vol = 0.4;
+
+// From the program's lowest pitch (A at 300 Hz, three octaves down) to its highest
+// (G# above A at 500 Hz, three octaves up).
+const std::vector<double> Pitches = {37.5, 110, 440, 1046.5, 3520, 7550.9};
+
+int32_t Samples(double Len)
+{
+    return static_cast<int32_t>(SampleRate * static_cast<long double>(Len));
+}
+
+// The length the program asks for: about 3 seconds of whole cycles.
+double ThreeSeconds(double Freq)
+{
+    return static_cast<double>(truncl(Freq) * (3.0L / Freq));
+}
+
+void PerSample(benchmark::State &state, int32_t n)
+{
+    state.counters["s/sample"] = benchmark::Counter(
+        n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void ExactLoop(benchmark::State &state, bool decaying, double Freq, double Len)
+{
+    const int32_t n = Samples(Len);
+    std::vector<int16_t> samples(n);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < n; ++i)
+            samples[i] = decaying ? DecayingSample(i, n, Freq, Vol) : SteadySample(i, Freq, Vol);
+        benchmark::DoNotOptimize(samples.data());
+    }
+    PerSample(state, n);
+}
+
+void Make(benchmark::State &state, bool decaying, double Freq, double Len)
+{
+    for (auto _ : state) {
+        const int failed = decaying ? MakeAttSinWav(Freq, Len, Vol) : MakeSinWav(Freq, Len, Vol);
+        if (failed) state.SkipWithError("make failed");
+        benchmark::DoNotOptimize(WavImage->data());
+    }
+    PerSample(state, Samples(Len));
+}
+
+// One PlaySinWav while a tone loops, switching between two pitches as the program does
+// when a setting changes; the sound goes nowhere (SDL's dummy driver, in real time).
+void Resound(benchmark::State &state)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const double pitches[] = {440, 466.1637615180899};
+    if (!PlaySinWav(pitches[0], 3, Vol)) state.SkipWithError("no sound output");
+    int k = 0;
+    for (auto _ : state) {
+        k ^= 1;
+        PlaySinWav(pitches[k], ThreeSeconds(pitches[k]), Vol);
+    }
+    PlaySinWav(0, 0, 0);
+}
+
+// Keeps each run's time per image, to set the exact loop against the make.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            seconds_[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatios(const std::vector<std::string> &cases) const
+    {
+        std::printf("\nexact loop / library make, per image:\n");
+        for (const std::string &name : cases) {
+            const auto exact = seconds_.find("exact/" + name), make = seconds_.find("make/" + name);
+            if (exact != seconds_.end() && make != seconds_.end())
+                std::printf("  %-22s %7.1f x\n", name.c_str(), exact->second / make->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+// The cases of both the exact loop and the make, in the order they run.
+std::vector<std::string> Register()
+{
+    std::vector<std::string> cases;
+    const auto both = [&](const std::string &name, bool decaying, double Freq, double Len) {
+        benchmark::RegisterBenchmark(("exact/" + name).c_str(), ExactLoop, decaying, Freq, Len)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("make/" + name).c_str(), Make, decaying, Freq, Len)
+            ->Unit(benchmark::kMicrosecond);
+        cases.push_back(name);
+    };
+    for (double Freq : Pitches) {
+        char name[32];
+        std::snprintf(name, sizeof name, "steady_3s/%gHz", Freq);
+        both(name, false, Freq, FitLength(ThreeSeconds(Freq), Freq));
+    }
+    both("decaying_1s/440Hz", true, 440.0, 1.0);
+    benchmark::RegisterBenchmark("resound/PlaySinWav", Resound)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    return cases;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const std::vector<std::string> cases = Register();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios(cases);
+    benchmark::Shutdown();
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the benchmarks (Release, in build-bench) and runs them;
+# arguments go to the benchmark program (e.g. --benchmark_filter=steady).
+# With QUELMO_FULL_SWEEP=1 it then checks every tone the program can make, the fast fill
+# against the exact samples, on all cores.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_BENCH=ON -DORVESSA_BUILD_APP=OFF \
+  -DBUILD_TESTING=ON
+cmake --build build-bench -j "$jobs" --target bench_tones
+build-bench/bench/bench_tones "$@"
+
+if [ -n "${QUELMO_FULL_SWEEP:-}" ]; then
+  cmake --build build-bench -j "$jobs" --target test_identity
+  build-bench/lib/tests/test_identity --gtest_filter=Identity.ProgramTones
+fi
