@@ -17,19 +17,20 @@
 #include <thread>
 #include <vector>
 
+#include "../../app/src/tone_settings.h"  // the program's own pitch, length and volume steps
 #include "tone_image.h"
 #include "tone_samples.h"
 
 namespace {
 
-struct Tone {
+struct ToneCase {
     bool decaying;
     double Freq;
     int32_t n;
     double Vol;
 };
 
-std::string Describe(const Tone &t)
+std::string Describe(const ToneCase &t)
 {
     char text[160];
     std::snprintf(text, sizeof text, "%s Freq %.17g n %d Vol %.17g",
@@ -38,7 +39,7 @@ std::string Describe(const Tone &t)
 }
 
 // The index of the first sample where the fast fill and the exact functions differ, or -1.
-int32_t FirstDifference(const Tone &t)
+int32_t FirstDifference(const ToneCase &t)
 {
     std::vector<uint8_t> image(2 * static_cast<size_t>(std::max(t.n, 0)));
     (t.decaying ? FillDecaying : FillSteady)(image.data(), t.n, t.Freq, t.Vol);
@@ -52,7 +53,7 @@ int32_t FirstDifference(const Tone &t)
 }
 
 // Checks every tone on all cores; returns the descriptions of those that differ.
-std::vector<std::string> Mismatches(const std::vector<Tone> &tones)
+std::vector<std::string> Mismatches(const std::vector<ToneCase> &tones)
 {
     std::vector<std::string> found;
     std::mutex lock;
@@ -71,51 +72,59 @@ std::vector<std::string> Mismatches(const std::vector<Tone> &tones)
     return found;
 }
 
-// The program's pitch and lengths, computed as the program computes them.
-double Pitch(int Note, int Oct, int Tuning)
-{
-    const long double a = powl(2.0L, static_cast<long double>(Note) / 12);
-    const long double b = a * Tuning;
-    const long double c = powl(2.0L, Oct);
-    return static_cast<double>(c * b);
-}
-
-double ThreeSeconds(double F)
-{
-    return static_cast<double>(truncl(F) * (3.0L / F));
-}
-
 int32_t Samples(double Len)
 {
     return static_cast<int32_t>(SampleRate * static_cast<long double>(Len));
 }
 
-// The volumes the program reaches: 0.4 at start, then steps of 0.2 both ways.
+// The steady tone the program makes for these settings, as it fits and counts it.
+ToneCase ProgramTone(int Note, int Oct, int Tuning, double Len, double Vol)
+{
+    const double F = Tone(Note, Oct, Tuning);
+    return {false, F, Samples(FitLength(Len, F)), Vol};
+}
+
+// The five volumes from the start, 0.4, a step at a time: 0.2 to 1 (a hair under it).
 std::vector<double> Volumes()
 {
-    std::vector<double> volumes;
-    for (double v = 0.4; v > 0.1; v = static_cast<double>(static_cast<long double>(v) - 0.2L))
-        volumes.push_back(v);
-    for (double v = 0.4; v < 1.1;) {
-        v = static_cast<double>(static_cast<long double>(v) + 0.2L);
-        if (v < 1.1) volumes.push_back(v);
+    std::vector<double> volumes{ToneSettings{}.Vol};
+    for (int direction : {-1, +1}) {
+        ToneSettings s;
+        for (int steps = direction < 0 ? 1 : 3; steps > 0; --steps) {
+            Step(s, Setting::Vol, direction);
+            volumes.push_back(s.Vol);
+        }
     }
     return volumes;
 }
 
-// Every steady tone the program can make: 201 x 12 x 7 pitches, 2 lengths, 5 volumes.
-std::vector<Tone> ProgramTones()
+// Every volume the program can reach by any walk of steps and range rules: 15 in all,
+// some an ulp apart from those above, two next to silence.
+std::vector<double> AllVolumes()
 {
-    std::vector<Tone> tones;
-    const std::vector<double> volumes = Volumes();
+    std::vector<double> found{ToneSettings{}.Vol};
+    for (size_t k = 0; k < found.size(); ++k)
+        for (int direction : {-1, +1}) {
+            ToneSettings s;
+            s.Vol = found[k];
+            Step(s, Setting::Vol, direction);
+            ApplyRange(s);
+            if (std::find(found.begin(), found.end(), s.Vol) == found.end()) found.push_back(s.Vol);
+        }
+    return found;
+}
+
+// Every steady tone the program can make at the five volumes: 201 x 12 x 7 pitches, the
+// one-second and the three-second length.
+std::vector<ToneCase> ProgramTones()
+{
+    std::vector<ToneCase> tones;
     for (int Tuning = 300; Tuning <= 500; ++Tuning)
         for (int Note = 0; Note < 12; ++Note)
-            for (int Oct = -3; Oct <= 3; ++Oct) {
-                const double F = Pitch(Note, Oct, Tuning);
-                for (double Len : {1.0, ThreeSeconds(F)})
-                    for (double Vol : volumes)
-                        tones.push_back({false, F, Samples(FitLength(Len, F)), Vol});
-            }
+            for (int Oct = -3; Oct <= 3; ++Oct)
+                for (double Len : {1.0, Length(Tone(Note, Oct, Tuning))})
+                    for (double Vol : Volumes())
+                        tones.push_back(ProgramTone(Note, Oct, Tuning, Len, Vol));
     return tones;
 }
 
@@ -126,16 +135,17 @@ TEST(Identity, VolumesAreThoseTheProgramReaches)
     EXPECT_EQ(volumes.front(), 0.4);
     EXPECT_NEAR(*std::min_element(volumes.begin(), volumes.end()), 0.2, 1e-15);
     EXPECT_NEAR(*std::max_element(volumes.begin(), volumes.end()), 1.0, 1e-15);
+    EXPECT_EQ(AllVolumes().size(), 15u);
 }
 
 TEST(Identity, ProgramTones)
 {
-    std::vector<Tone> tones = ProgramTones();
+    std::vector<ToneCase> tones = ProgramTones();
     ASSERT_EQ(tones.size(), 201u * 12 * 7 * 2 * 5);
     const bool full = std::getenv("QUELMO_FULL_SWEEP") != nullptr;
     if (!full) {
-        // The lowest and highest pitches at full volume, then a fixed random sample.
-        const Tone lowest = tones.front(), highest = tones.back();
+        // A fixed random sample, and the lowest and the highest pitch.
+        const ToneCase lowest = tones.front(), highest = tones.back();
         std::shuffle(tones.begin(), tones.end(), std::mt19937_64(20240517));
         tones.resize(240);
         tones.push_back(lowest);
@@ -149,12 +159,25 @@ TEST(Identity, ProgramTones)
     EXPECT_TRUE(found.empty()) << found.size() << " differ, first " << found.front();
 }
 
+// The volumes an ulp away from the five, and those next to silence, at random pitches.
+TEST(Identity, OtherReachableVolumes)
+{
+    std::mt19937_64 random(11);
+    std::uniform_int_distribution<int> tuning(300, 500), note(0, 11), oct(-3, 3);
+    std::vector<ToneCase> tones;
+    for (double Vol : AllVolumes()) {
+        const int Note = note(random), Oct = oct(random), Tuning = tuning(random);
+        tones.push_back(ProgramTone(Note, Oct, Tuning, Length(Tone(Note, Oct, Tuning)), Vol));
+    }
+    EXPECT_EQ(Mismatches(tones), std::vector<std::string>{});
+}
+
 // Decaying tones of every sort: random pitches, lengths and volumes (above 1 too).
 TEST(Identity, RandomDecayingTones)
 {
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> octaves(0, 14), seconds(0, 3), volume(0, 1.6);
-    std::vector<Tone> tones;
+    std::vector<ToneCase> tones;
     for (int k = 0; k < 40; ++k)
         tones.push_back({true, 2 * std::exp2(octaves(random)), Samples(seconds(random)),
                          volume(random)});
@@ -164,7 +187,7 @@ TEST(Identity, RandomDecayingTones)
 // Inputs far from the program's: a fast way that cannot bound its error must not be used.
 TEST(Identity, UnusualInputs)
 {
-    const std::vector<Tone> tones = {
+    const std::vector<ToneCase> tones = {
         {false, 440, 1, 0.4},          {true, 440, 1, 0.4},        // one sample
         {false, 440, 0, 0.4},          {true, 440, -5, 0.4},       // none
         {false, 440, 3000, 0.0},       {true, 440, 3000, 0.0},     // silence
@@ -186,7 +209,7 @@ TEST(Identity, UnusualInputs)
 // integer (32767/2 = 16383.5); only the exact way can say which way it rounds.
 TEST(Identity, ValuesOnRoundingBoundaries)
 {
-    const std::vector<Tone> tones = {
+    const std::vector<ToneCase> tones = {
         {false, 44100.0 / 12, 44100, 1.0},  // sin(pi/6): 16383.5 give or take a hair
         {true, 44100.0 / 12, 44100, 1.0},
         {false, 11025, 44100, 0.5},         // sin(pi/2) x 16383.5: an exact tie
