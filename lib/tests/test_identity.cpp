@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../app/src/tone_settings.h"  // the program's own pitch, length and volume steps
+#include "tone_settings.h"  // the program's own pitch, length and volume steps
 #include "tone_image.h"
 #include "tone_samples.h"
 
