@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QApplication>
+#include <QIcon>
 
 // The program's version record; the file version is also kept readable in the binary.
 [[gnu::used]] static const char VersionRecord[] =
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(ORVESSA_PRODUCT_VERSION);
     QGuiApplication::setDesktopFileName("orvessa");
+    QApplication::setWindowIcon(QIcon(":/orvessa.svg"));
     TForm1 Form1;
     Form1.show();
     return app.exec();
