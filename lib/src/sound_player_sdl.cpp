@@ -112,7 +112,9 @@ private:
         wanted.freq = SampleRate;
         wanted.format = AUDIO_S16LSB;
         wanted.channels = 1;
-        wanted.samples = 512;  // about 12 ms: a change is heard at once
+        // About 23 ms: a change is still heard at once, and a sound server gets its
+        // blocks in time (at 12 ms a PulseAudio server on a busy machine ran dry).
+        wanted.samples = 1024;
         wanted.callback = FillOutput;
         wanted.userdata = &voice_;
         device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
