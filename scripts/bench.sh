@@ -5,7 +5,7 @@
 # against the exact samples, on all cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 
 jobs=$(nproc)
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_BENCH=ON -DORVESSA_BUILD_APP=OFF \

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian/Ubuntu packages that building, running and testing Orvessa need.
+# Installs the Debian/Ubuntu packages that building and running Orvessa need; with
+# --tests, also those that its tests and benchmarks need.
 set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
   libsdl2-dev
-  libgtest-dev libbenchmark-dev
-  python3 sox pulseaudio pulseaudio-utils
-  xvfb xauth xdotool x11-apps
   fonts-dejavu-core
 )
+if [ "${1:-}" = --tests ]; then
+  packages+=(
+    libgtest-dev libbenchmark-dev
+    python3 pulseaudio pulseaudio-utils
+  )
+fi
 
 missing=()
 for package in "${packages[@]}"; do
