@@ -14,6 +14,7 @@
 #include "quelmo_wav.h"
 #include "tone_image.h"
 #include "tone_samples.h"
+#include "tone_settings.h"  // the program's re-sound length
 
 namespace {
 
@@ -26,12 +27,6 @@ const std::vector<double> Pitches = {37.5, 110, 440, 1046.5, 3520, 7550.9};
 int32_t Samples(double Len)
 {
     return static_cast<int32_t>(SampleRate * static_cast<long double>(Len));
-}
-
-// The length the program asks for: about 3 seconds of whole cycles.
-double ThreeSeconds(double Freq)
-{
-    return static_cast<double>(truncl(Freq) * (3.0L / Freq));
 }
 
 void PerSample(benchmark::State &state, int32_t n)
@@ -72,7 +67,7 @@ void Resound(benchmark::State &state)
     int k = 0;
     for (auto _ : state) {
         k ^= 1;
-        PlaySinWav(pitches[k], ThreeSeconds(pitches[k]), Vol);
+        PlaySinWav(pitches[k], Length(pitches[k]), Vol);
     }
     PlaySinWav(0, 0, 0);
 }
@@ -117,7 +112,7 @@ std::vector<std::string> Register()
     for (double Freq : Pitches) {
         char name[32];
         std::snprintf(name, sizeof name, "steady_3s/%gHz", Freq);
-        both(name, false, Freq, FitLength(ThreeSeconds(Freq), Freq));
+        both(name, false, Freq, FitLength(Length(Freq), Freq));
     }
     both("decaying_1s/440Hz", true, 440.0, 1.0);
     benchmark::RegisterBenchmark("resound/PlaySinWav", Resound)
