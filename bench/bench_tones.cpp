@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time per tone image and per sample: the exact sample-by-sample loop against the
 // library's make, for 3-second steady tones across the program's pitches and a 1-second
 // decaying tone; and the wall time of re-sounding a tone while one loops.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds the benchmarks (Release, in build-bench) and runs them;
 # arguments go to the benchmark program (e.g. --benchmark_filter=steady).
 # With QUELMO_FULL_SWEEP=1 it then checks every tone the program can make, the fast fill

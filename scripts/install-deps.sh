@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian/Ubuntu packages that building and running Orvessa need; with
 # --tests, also those that its tests and benchmarks need.
 set -euo pipefail

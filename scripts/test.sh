@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs every test: the whole suite, then the
 # library's stress tests again under AddressSanitizer and ThreadSanitizer.
 set -euo pipefail

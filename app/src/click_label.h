@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A label that acts as a button: it takes the mouse press for itself (so the press
 // starts no window drag) and reports a click when the button comes up over it.
 #pragma once

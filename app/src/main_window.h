@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's one window: the tone settings on show, the commands that change them
 // and drive the waveform library, their click and key bindings, and dragging.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four tone settings, their range rule and steps, the pitch they select and the
 // texts that show them. Real arithmetic runs in 80-bit extended precision and is
 // stored back as doubles.

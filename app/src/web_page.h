@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The maker's web page, opened in the user's browser.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs the end-to-end driver with SDL's disk audio driver and checks what was played.
 
 The capture must hold, after any leading silence, the first loop (read back from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives the window over the real waveform library as a user would: space, then "h",
 // with a pause after each while the tone sounds, then "c" closes the window while the
 // tone still sounds, which must end the program cleanly. Before that it

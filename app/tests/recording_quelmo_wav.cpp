@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "recording_quelmo_wav.h"
 
 #include "quelmo_wav.h"

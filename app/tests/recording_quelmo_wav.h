@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the waveform library: the same four functions, which only record
 // their calls as text (the numbers with all their digits) and can be told to fail a save.
 #pragma once

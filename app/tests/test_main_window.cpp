@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window driven as a user drives it, keys and clicks, over a stand-in library
 // that records every call with its exact arguments.
 #include "main_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tone settings: their steps, range rule, pitch, re-sound length and display texts.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's unit: the tone images and the four exports.
 #include "quelmo_wav.h"
 

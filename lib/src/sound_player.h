@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound player: sounds one WAV image from memory at a time, asynchronously.
 #pragma once
 

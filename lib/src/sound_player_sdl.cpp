@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound player over SDL2 audio: one output device, opened on the first play and
 // kept open; the image it reads is swapped under the device lock, so a new tone follows
 // the old one without a gap. The device is paused while nothing sounds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's tone images: WAV files held in memory, and the one image made last.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tone_samples.h"
 
 #include <cfloat>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Samples of the two tones, as 16-bit little-endian PCM.
 #pragma once
 

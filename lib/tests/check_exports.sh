@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Usage: check_exports.sh LIBRARY
 # Passes when the shared library defines exactly the four functions of quelmo_wav.h
 # as its dynamic symbols, and nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four exports as callers see them: saved files, refused calls and the stop request.
 #include <gtest/gtest.h>
 #include <signal.h>

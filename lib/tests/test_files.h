@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scratch directories, files and WAV bytes in the library's tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast tone fills give, byte for byte, what the exact sample functions give: for the
 // tones the program can sound, for decaying tones of any kind, and at the edges.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tones as the sound device receives them. SDL's disk driver writes exactly what the
 // device plays, silence included, as raw 16-bit mono samples to a file. The device is
 // opened once per process, so each scenario plays in a process of its own (a death-test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Thousands of plays, switches, saves and stops in quick succession while the device
 // callback reads the images without pause; built with AddressSanitizer and
 // ThreadSanitizer it shows images freed while read and unguarded sharing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tone images: header fields, sample values, fitted lengths and refused inputs.
 #include <gtest/gtest.h>
 #include <sys/resource.h>

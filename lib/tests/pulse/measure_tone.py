@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measures a 440 Hz tone at 0.4 of full scale in a raw recording (s16le, mono, 44100 Hz).
 
 The tonal part runs from the first to the last sample above a quarter of the expected

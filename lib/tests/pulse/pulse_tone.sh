@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Usage: pulse_tone.sh TONE_PLAYER MEASURE_TONE
 # Starts a private PulseAudio server whose default sink is a null sink, records that
 # sink's monitor while TONE_PLAYER sounds its tone through the library's SDL player,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sounds the A above middle C at 0.4 of full scale through the shared library for the
 // given number of seconds, then stops it. Exits non-zero if the start or the stop fails.
 #include <chrono>
