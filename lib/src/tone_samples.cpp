@@ -4,13 +4,14 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 // pi rounded to the 64-bit significand of the extended format.
 constexpr long double Pi = 3.14159265358979323846264338327950288L;
 
-long double Phase(int32_t i, double Freq)
+long double Phase(int64_t i, double Freq)
 {
     return static_cast<long double>(i) * Freq * 2 * Pi / 44100;
 }
@@ -24,24 +25,34 @@ int16_t RoundToSample(long double v)
     return static_cast<int16_t>(llrintl(v));
 }
 
-void Store(uint8_t *out, int32_t i, int16_t sample)
-{
-    const auto bits = static_cast<uint16_t>(sample);
-    out[2 * i] = static_cast<uint8_t>(bits & 0xFF);
-    out[2 * i + 1] = static_cast<uint8_t>(bits >> 8);
-}
+// Sample i of a tone of n samples, computed exactly.
+using ExactSample = int16_t (*)(int64_t i, int32_t n, double Freq, double Vol);
 
-// Sample i of n, computed exactly.
-using ExactSample = int16_t (*)(int32_t i, int32_t n, double Freq, double Vol);
-
-int16_t ExactSteady(int32_t i, int32_t, double Freq, double Vol)
+int16_t ExactSteady(int64_t i, int32_t, double Freq, double Vol)
 {
     return SteadySample(i, Freq, Vol);
 }
 
-void FillExact(uint8_t *out, int32_t n, double Freq, double Vol, ExactSample sample)
+int16_t ExactDecaying(int64_t i, int32_t n, double Freq, double Vol)
 {
-    for (int32_t i = 0; i < n; ++i) Store(out, i, sample(i, n, Freq, Vol));
+    return DecayingSample(static_cast<int32_t>(i), n, Freq, Vol);
+}
+
+// The samples to fill: first to first+count-1 of a tone of n samples, in native byte
+// order at out (which need not be aligned).
+struct FillRange {
+    void *out;
+    int64_t first;
+    int32_t count;
+    int32_t n;
+};
+
+void FillExact(FillRange r, double Freq, double Vol, ExactSample sample)
+{
+    for (int32_t j = 0; j < r.count; ++j) {
+        const int16_t value = sample(r.first + j, r.n, Freq, Vol);
+        std::memcpy(static_cast<uint8_t *>(r.out) + 2 * static_cast<size_t>(j), &value, 2);
+    }
 }
 
 #if LDBL_MANT_DIG == 64 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -73,7 +84,7 @@ void FillExact(uint8_t *out, int32_t n, double Freq, double Vol, ExactSample sam
 constexpr int32_t BlockSize = 1024;
 
 struct FastTone {
-    int32_t n;
+    int32_t n;         // a decaying tone's length
     uint64_t step;     // cycles per sample, in units of 2^-64 cycle
     double amplitude;  // 32767 x Vol for a steady tone, Vol for a decaying one
     double invN;       // 1/n
@@ -124,9 +135,11 @@ struct FastBlock {
     uint8_t unsafe[BlockSize];  // 1 where the sample must be made the exact way
 };
 
-// Samples first to first+BlockSize-1 into block; returns whether any is unsafe.
+// Samples first to first+BlockSize-1 into block; returns whether any is unsafe. A
+// decaying tone's block may run past its end, where the envelope grows without bound:
+// such values are clamped like any other before they become integers.
 template <bool Decaying>
-inline __attribute__((always_inline)) bool MakeBlock(FastBlock &block, int32_t first, FastTone t)
+inline __attribute__((always_inline)) bool MakeBlock(FastBlock &block, int64_t first, FastTone t)
 {
     int any = 0;
     uint64_t phase = static_cast<uint64_t>(first) * t.step;
@@ -142,69 +155,94 @@ inline __attribute__((always_inline)) bool MakeBlock(FastBlock &block, int32_t f
         const int unsafe = std::fabs(v - rounded) > t.edge;
         block.unsafe[j] = static_cast<uint8_t>(unsafe);
         any |= unsafe;
-        const auto whole = static_cast<int32_t>(rounded);
         block.samples[j] =
-            static_cast<int16_t>(whole < -32768 ? -32768 : whole > 32767 ? 32767 : whole);
+            static_cast<int16_t>(rounded < -32768 ? -32768 : rounded > 32767 ? 32767 : rounded);
     }
     return any != 0;
 }
 
-// The loader runs the clones' resolver before ThreadSanitizer has started, and the
-// sanitizer's hooks in it crash the program: such builds keep the default code only.
-#ifdef __SANITIZE_THREAD__
-#define QUELMO_CLONES
+using BlockMaker = bool (*)(FastBlock &block, int64_t first, FastTone t);
+
+template <bool Decaying>
+bool PlainBlock(FastBlock &block, int64_t first, FastTone t)
+{
+    return MakeBlock<Decaying>(block, first, t);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same loop compiled for processors with AVX2 and FMA, chosen at run time by a
+// plain processor check (no loader support needed, so it works on ELF and PE alike).
+template <bool Decaying>
+__attribute__((target("avx2,fma"))) bool WideBlock(FastBlock &block, int64_t first, FastTone t)
+{
+    return MakeBlock<Decaying>(block, first, t);
+}
+
+template <bool Decaying>
+BlockMaker ChooseBlockMaker()
+{
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return wide ? WideBlock<Decaying> : PlainBlock<Decaying>;
+}
 #else
-#define QUELMO_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+template <bool Decaying>
+BlockMaker ChooseBlockMaker()
+{
+    return PlainBlock<Decaying>;
+}
 #endif
-
-QUELMO_CLONES bool SteadyBlock(FastBlock &block, int32_t first, FastTone t)
-{
-    return MakeBlock<false>(block, first, t);
-}
-
-QUELMO_CLONES bool DecayingBlock(FastBlock &block, int32_t first, FastTone t)
-{
-    return MakeBlock<true>(block, first, t);
-}
 
 // The fast way for both tones; false (nothing written) where its error bound is too
 // wide to be worth it or cannot be given.
-bool FillFast(uint8_t *out, int32_t n, double Freq, double Vol, bool decaying)
+bool FillFast(FillRange r, double Freq, double Vol, bool decaying)
 {
     const double a = 32767 * std::fabs(decaying ? Vol * Vol * Vol : Vol);
-    if (!std::isfinite(Freq) || !(a <= 0x1p30)) return false;  // also keeps v in int32_t
-    const double thetaMax = 6.3 * n * std::fabs(Freq) / 44100;
-    const double error = a * (0x1p-45 + n * 0x1p-60 + thetaMax * 0x1p-61);
+    if (!std::isfinite(Freq) || !(a <= 0x1p30)) return false;
+    const double end = static_cast<double>(r.first) + r.count;  // bounds every index
+    const double thetaMax = 6.3 * end * std::fabs(Freq) / 44100;
+    const double error = a * (0x1p-45 + end * 0x1p-60 + thetaMax * 0x1p-61);
     const double margin = 2 * error + 0x1p-40;
     if (!(margin < 0x1p-8)) return false;
 
-    const FastTone tone{n, Step(Freq), decaying ? Vol : 32767 * Vol, 1.0 / n, 0.5 - margin};
-    const ExactSample exact = decaying ? DecayingSample : ExactSteady;
+    const FastTone tone{r.n, Step(Freq), decaying ? Vol : 32767 * Vol, decaying ? 1.0 / r.n : 0,
+                        0.5 - margin};
+    const ExactSample exact = decaying ? ExactDecaying : ExactSteady;
+    const BlockMaker make = decaying ? ChooseBlockMaker<true>() : ChooseBlockMaker<false>();
     FastBlock block;
-    for (int32_t first = 0; first < n; first += BlockSize) {
-        const int32_t count = n - first < BlockSize ? n - first : BlockSize;
-        if (decaying ? DecayingBlock(block, first, tone) : SteadyBlock(block, first, tone))
+    for (int32_t done = 0; done < r.count; done += BlockSize) {
+        const int32_t count = r.count - done < BlockSize ? r.count - done : BlockSize;
+        const int64_t first = r.first + done;
+        if (make(block, first, tone))
             for (int32_t j = 0; j < count; ++j)
-                if (block.unsafe[j]) block.samples[j] = exact(first + j, n, Freq, Vol);
-        std::memcpy(out + 2 * static_cast<size_t>(first), block.samples,
+                if (block.unsafe[j]) block.samples[j] = exact(first + j, r.n, Freq, Vol);
+        std::memcpy(static_cast<uint8_t *>(r.out) + 2 * static_cast<size_t>(done), block.samples,
                     2 * static_cast<size_t>(count));
     }
     return true;
 }
 #endif
 
-void Fill(uint8_t *out, int32_t n, double Freq, double Vol, bool decaying)
+void Fill(FillRange r, double Freq, double Vol, bool decaying)
 {
-    if (n <= 0) return;
+    if (r.count <= 0) return;
 #ifdef QUELMO_FAST_TONES
-    if (FillFast(out, n, Freq, Vol, decaying)) return;
+    if (FillFast(r, Freq, Vol, decaying)) return;
 #endif
-    FillExact(out, n, Freq, Vol, decaying ? DecayingSample : ExactSteady);
+    FillExact(r, Freq, Vol, decaying ? ExactDecaying : ExactSteady);
+}
+
+// An image's samples are little-endian whatever the host's order.
+void FillImage(uint8_t *out, int32_t n, double Freq, double Vol, bool decaying)
+{
+    Fill({out, 0, n, n}, Freq, Vol, decaying);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    for (int32_t i = 0; i < n; ++i) std::swap(out[2 * i], out[2 * i + 1]);
+#endif
 }
 
 }  // namespace
 
-int16_t SteadySample(int32_t i, double Freq, double Vol)
+int16_t SteadySample(int64_t i, double Freq, double Vol)
 {
     return RoundToSample(sinl(Phase(i, Freq)) * (32767 * static_cast<long double>(Vol)));
 }
@@ -218,10 +256,15 @@ int16_t DecayingSample(int32_t i, int32_t n, double Freq, double Vol)
 
 void FillSteady(uint8_t *out, int32_t n, double Freq, double Vol)
 {
-    Fill(out, n, Freq, Vol, false);
+    FillImage(out, n, Freq, Vol, false);
 }
 
 void FillDecaying(uint8_t *out, int32_t n, double Freq, double Vol)
 {
-    Fill(out, n, Freq, Vol, true);
+    FillImage(out, n, Freq, Vol, true);
+}
+
+void SteadySamplesFrom(int16_t *out, int64_t first, int32_t count, double Freq, double Vol)
+{
+    Fill({out, first, count, 0}, Freq, Vol, false);
 }
