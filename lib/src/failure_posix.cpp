@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: MIT
+#include "failure.h"
+
+#include <cerrno>
+
+void SetFailureCause(int cause)
+{
+    errno = cause;
+}
