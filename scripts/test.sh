@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs every test: the whole suite, then the
-# library's stress tests again under AddressSanitizer and ThreadSanitizer.
+# library's stress tests again under AddressSanitizer and ThreadSanitizer, then the
+# library built for Windows, its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests
@@ -19,3 +20,5 @@ for sanitizer in address thread; do
   cmake --build "build-$sanitizer" -j "$jobs"
   setarch "$(uname -m)" -R ctest --test-dir "build-$sanitizer" --output-on-failure -L sanitize
 done
+
+bash scripts/test-windows.sh
