@@ -41,6 +41,21 @@ void WriteHeader(uint8_t *out, int32_t n)
 
 using SampleFill = void (*)(uint8_t *out, int32_t n, double Freq, double Vol);
 
+// The image made before the last one, kept for reuse once nothing plays from it any more:
+// writing into pages already in use costs far less than faulting in fresh ones.
+std::shared_ptr<WavBuffer> Spare;
+std::shared_ptr<WavBuffer> Latest;  // WavImage, writable
+
+// A buffer of size bytes: the spare one when nothing else holds it, or a new one.
+std::shared_ptr<WavBuffer> TakeBuffer(size_t size)
+{
+    std::shared_ptr<WavBuffer> buffer;
+    if (Spare && Spare.use_count() == 1) buffer = std::move(Spare);
+    if (!buffer) return std::make_shared<WavBuffer>(size);
+    buffer->resize(size);
+    return buffer;
+}
+
 int Make(double Freq, double Len, double Vol, SampleFill fill)
 {
     if (Making) return EBUSY;
@@ -51,10 +66,13 @@ int Make(double Freq, double Len, double Vol, SampleFill fill)
 
     Making = true;
     try {
-        auto image = std::make_shared<WavBuffer>(WavHeaderSize + 2 * static_cast<size_t>(n));
+        auto image = TakeBuffer(WavHeaderSize + 2 * static_cast<size_t>(n));
         WriteHeader(image->data(), n);
         fill(image->data() + WavHeaderSize, n, Freq, Vol);
-        WavImage = std::move(image);  // the player holds its own reference to what it plays
+        // The player holds its own reference to what it plays.
+        if (Latest) Spare = std::move(Latest);
+        Latest = std::move(image);
+        WavImage = Latest;
     } catch (const std::bad_alloc &) {
         Making = false;
         return ENOMEM;
@@ -69,10 +87,11 @@ int32_t Fail(int cause)
     return 0;
 }
 
-int32_t Play(int madeError, bool loop)
+int32_t Play(int madeError, bool loop, double Freq, double Vol)
 {
     if (madeError) return Fail(madeError);
-    return PlayerPlay(WavImage, loop) ? 1 : Fail(ENODEV);
+    const int playError = PlayerPlay({WavImage, loop, Freq, Vol});
+    return playError ? Fail(playError) : 1;
 }
 
 int32_t Save(const char *FileName, int madeError)
@@ -110,7 +129,7 @@ int32_t SaveAttSinWav(const char *FileName, double Freq, double Len, double Vol)
 int32_t PlayAttSinWav(double Freq, double Len, double Vol)
 {
     if (Freq == 0.0) return PlayerStop();
-    return Play(MakeAttSinWav(Freq, Len, Vol), false);
+    return Play(MakeAttSinWav(Freq, Len, Vol), false, Freq, Vol);
 }
 
 int32_t SaveSinWav(const char *FileName, double Freq, double Len, double Vol)
@@ -123,7 +142,7 @@ int32_t SaveSinWav(const char *FileName, double Freq, double Len, double Vol)
 int32_t PlaySinWav(double Freq, double Len, double Vol)
 {
     if (Freq == 0.0) return PlayerStop();
-    return Play(MakeSinWav(Freq, FitLength(Len, Freq), Vol), true);
+    return Play(MakeSinWav(Freq, FitLength(Len, Freq), Vol), true, Freq, Vol);
 }
 
 }  // extern "C"
