@@ -123,14 +123,14 @@ QString TextOutsideBox(QLabel &label)
         return name + QString("ink %1,%2 to %3,%4 leaves the box 0,0 to %5,%6 (device pixels)")
                           .arg(ink.left() - offset).arg(ink.top() - offset).arg(ink.right() - offset)
                           .arg(ink.bottom() - offset).arg(drawn.width() - 1).arg(drawn.height() - 1);
-    // The label draws exactly that text: the same pixels carry ink.
-    QRgb background = 0;
-    for (int y = 0; y < drawn.height() && !background; ++y)
-        for (int x = 0; x < drawn.width() && !background; ++x)
-            if (qAlpha(unclipped.pixel(x + offset, y + offset)) == 0) background = drawn.pixel(x, y) | 0xff000000;
+    // The label draws exactly that text: ink on the same pixels, its background elsewhere.
+    const auto inked = [&](int x, int y) { return qAlpha(unclipped.pixel(x + offset, y + offset)) > 0; };
+    QPoint bare(0, 0);
+    while (inked(bare.x(), bare.y())) bare = bare.x() + 1 < drawn.width() ? bare + QPoint(1, 0) : QPoint(0, bare.y() + 1);
+    const QRgb background = drawn.pixel(bare);
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x)
-            if ((qAlpha(unclipped.pixel(x + offset, y + offset)) > 0) != ((drawn.pixel(x, y) | 0xff000000) != background))
+            if (inked(x, y) != (drawn.pixel(x, y) != background))
                 return name + QString("drawn differently at %1,%2").arg(x).arg(y);
     const QRect place = label.geometry();
     const auto *parent = label.parentWidget();
@@ -156,16 +156,20 @@ class TestMainWindow : public QObject {
 
     UrlRecorder urls;
 
-private slots:
-    void initTestCase()
+    // Web addresses go to the recorder; without it the offscreen desktop opens none.
+    void recordUrls(bool record)
     {
-        for (const char *scheme : {"http", "https"}) QDesktopServices::setUrlHandler(scheme, &urls, "open");
+        for (const char *scheme : {"http", "https"}) {
+            if (record)
+                QDesktopServices::setUrlHandler(scheme, &urls, "open");
+            else
+                QDesktopServices::unsetUrlHandler(scheme);
+        }
     }
 
-    void cleanupTestCase()
-    {
-        for (const char *scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
-    }
+private slots:
+    void initTestCase() { recordUrls(true); }
+    void cleanupTestCase() { recordUrls(false); }
 
     void init()
     {
@@ -305,28 +309,30 @@ private slots:
         FailPlays(error);
         TForm1 form;
         form.show();
-        for (const QString &token : input) {
-            if (token == "ok")
-                FailPlays(0);
-            else
-                Drive(form, {token});
-        }
+        const QString shown = MessageShownBy([&form, &input] {
+            for (const QString &token : input) {
+                if (token == "ok")
+                    FailPlays(0);
+                else
+                    Drive(form, {token});
+            }
+        });
+        QCOMPARE(shown, QString());  // no message box
         QStringList calls;
         for (const std::string &call : RecordedCalls()) calls << QString::fromStdString(call);
         QCOMPARE(calls.join("; ") + " | " + PlayLook(form) + (form.Sound.Playing ? " playing" : ""), expected);
         auto *play = form.findChild<QLabel *>("Label16");
         QCOMPARE(QAccessible::queryAccessibleInterface(play)->text(QAccessible::Description), play->toolTip());
-        QVERIFY(QApplication::topLevelWidgets().size() == 1);  // no message box
     }
 
     // Where the desktop cannot open the web page, a message box gives its address.
     void webPageFailureShowsTheAddress()
     {
-        cleanupTestCase();  // no handler: the offscreen desktop opens nothing
+        recordUrls(false);
         TForm1 form;
         form.show();
         const QString shown = MessageShownBy([&form] { Drive(form, {"w"}); });
-        initTestCase();
+        recordUrls(true);
         QCOMPARE(shown, "The web page could not be opened. Its address is\n" ORVESSA_MAKER_SITE "/FromOrvessa.html");
     }
 
@@ -372,8 +378,6 @@ private slots:
         QVERIFY(control);
         QCOMPARE(int(control->role()), role);
         QCOMPARE(control->text(QAccessible::Name), accessibleName);
-        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
-        QCOMPARE(window->text(QAccessible::Name), "Orvessa");
         if (role != QAccessible::Button) return;
 
         QAccessibleActionInterface *actions = control->actionInterface();
@@ -395,10 +399,10 @@ private slots:
         TForm1 form;
         form.show();
         Drive(form, {"g", "h", "m", "f"});
-        QStringList names;
+        QStringList names{QAccessible::queryAccessibleInterface(&form)->text(QAccessible::Name)};
         for (const char *name : {"Label1", "Label2", "Label6", "ProgressBar1"})
             names << QAccessible::queryAccessibleInterface(form.findChild<QWidget *>(name))->text(QAccessible::Name);
-        QCOMPARE(names.join(", "), "Base frequency 441Hz, Note A#, Octave -1, Volume");
+        QCOMPARE(names.join(", "), "Orvessa, Base frequency 441Hz, Note A#, Octave -1, Volume");
         QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(form.findChild<QWidget *>("ProgressBar1"));
         QCOMPARE(bar->valueInterface()->currentValue().toInt(), 59);
     }
