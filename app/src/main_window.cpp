@@ -70,7 +70,8 @@ TForm1::TForm1(QWidget *parent)
 // button. Terminus is drawn from a raster terminal font: at 19 pixels its letters,
 // descenders included, ink 16 pixels of a 20-pixel line and fit the buttons, and
 // condensed to 84% its characters are 8 pixels wide. Its outline form is the one
-// used: the window system offers only the smallest size of its bitmap form.
+// used: the window system offers only the smallest size of its bitmap form. The outline
+// form has no bold face, and Qt emboldens no fixed-pitch font: the titles stay regular.
 void TForm1::SetFonts()
 {
     QFont font = this->font();
