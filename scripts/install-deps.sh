@@ -8,7 +8,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
   libsdl2-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-terminus
 )
 if [ "${1:-}" = --tests ]; then
   packages+=(
