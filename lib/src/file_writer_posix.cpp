@@ -203,17 +203,16 @@ FileReplacement *BeginReplacing(const char *path)
 bool CommitReplacement(FileReplacement *replacement, const uint8_t *data, size_t size)
 {
     FileReplacement &r = *replacement;
-    bool ok = WriteAll(r.fd, data, size) && fsync(r.fd) == 0;
-    ok = ok && (!r.name.empty() || NameUnnamedFile(r.fd, r.directory, r.name));
-    ok = close(r.fd) == 0 && ok;
-    r.fd = -1;
-    ok = ok && rename(r.name.c_str(), r.target.c_str()) == 0;
+    const bool ok = WriteAll(r.fd, data, size) && fsync(r.fd) == 0 &&
+                    (!r.name.empty() || NameUnnamedFile(r.fd, r.directory, r.name)) &&
+                    rename(r.name.c_str(), r.target.c_str()) == 0;
     if (!ok) {
         const int cause = errno;
         AbandonReplacement(replacement);
         errno = cause;
         return false;
     }
+    close(r.fd);  // the data is synced: closing cannot lose it
     SyncDirectory(r.directory);
     delete replacement;
     return true;
