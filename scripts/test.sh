@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs every test: the whole suite, then the
 # library's tests labelled "sanitize" again under AddressSanitizer, ThreadSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, then a minute of fuzzing the library's exports.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests
@@ -20,3 +20,5 @@ for sanitizer in address thread undefined; do
   cmake --build "build-$sanitizer" -j "$jobs"
   setarch "$(uname -m)" -R ctest --test-dir "build-$sanitizer" --output-on-failure -L sanitize
 done
+
+bash scripts/fuzz.sh 60
