@@ -7,37 +7,23 @@
 #include <cerrno>
 #include <cstdarg>
 
-namespace {
-
-// open and open64 are one function on 64-bit systems.
-int OpenWithoutTmpfile(const char *path, int flags, va_list rest)
+extern "C" int open(const char *path, int flags, ...)
 {
     if ((flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
         return -1;
     }
+    mode_t mode = 0;
+    if (flags & O_CREAT) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = va_arg(rest, mode_t);
+        va_end(rest);
+    }
     using Open = int (*)(const char *, int, ...);
     static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
     return real(path, flags, mode);
 }
 
-}  // namespace
-
-extern "C" int open(const char *path, int flags, ...)
-{
-    va_list rest;
-    va_start(rest, flags);
-    const int fd = OpenWithoutTmpfile(path, flags, rest);
-    va_end(rest);
-    return fd;
-}
-
-extern "C" int open64(const char *path, int flags, ...)
-{
-    va_list rest;
-    va_start(rest, flags);
-    const int fd = OpenWithoutTmpfile(path, flags, rest);
-    va_end(rest);
-    return fd;
-}
+// The same function under its large-file name, which 32-bit builds call.
+extern "C" int open64(const char *path, int flags, ...) __attribute__((alias("open")));
