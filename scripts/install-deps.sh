@@ -14,6 +14,7 @@ if [ "${1:-}" = --tests ]; then
   packages+=(
     libgtest-dev libbenchmark-dev
     python3 pulseaudio pulseaudio-utils
+    clang libclang-rt-dev
   )
 fi
 
