@@ -13,7 +13,7 @@ packages=(
 if [ "${1:-}" = --tests ]; then
   packages+=(
     libgtest-dev libbenchmark-dev
-    python3 pulseaudio pulseaudio-utils
+    python3 python3-numpy pulseaudio pulseaudio-utils
     clang libclang-rt-dev
   )
 fi
