@@ -18,7 +18,7 @@ case "${1:-}" in
     packages+=(
       libgtest-dev libbenchmark-dev
       python3 pulseaudio pulseaudio-utils
-      "${package_tools[@]}" appstream desktop-file-utils devscripts lintian groff man-db
+      "${package_tools[@]}" appstream desktop-file-utils devscripts lintian groff-base man-db
     )
     ;;
 esac
