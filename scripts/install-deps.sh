@@ -9,7 +9,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
   libsdl2-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-terminus
 )
 package_tools=(dpkg-dev file)
 case "${1:-}" in
@@ -18,6 +18,7 @@ case "${1:-}" in
     packages+=(
       libgtest-dev libbenchmark-dev
       python3 pulseaudio pulseaudio-utils
+      clang libclang-rt-dev
       "${package_tools[@]}" appstream desktop-file-utils devscripts lintian groff-base man-db
     )
     ;;

@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Usage: check_hardening.sh BINARY... [-- OBJECT...]
 # Each binary must pass Debian's hardening-check but for two features:
-# - FORTIFY: it leaves alone every call whose buffer size the compiler cannot know
-#   (memcpy into a buffer made at run time, realpath allocating its own result), and
-#   these binaries make no other fortifiable call, so hardening-check finds "only
-#   unprotected functions". The fortify_probe test shows that the flags fortify.
+# - FORTIFY: it checks a call at run time only where the compiler knows the buffer's
+#   size but cannot prove the call fits. Every fortifiable call here writes into a
+#   buffer made at run time (memcpy, memset) or is proven to fit (readlink into an
+#   array of the length it is given), so hardening-check finds "only unprotected
+#   functions". The fortify_probe test shows that the flags fortify.
 # - Control-flow protection, where the C library's start files lack it (as Debian 12's
 #   do): a linked binary has it only if every object in it has. The objects are checked.
 set -euo pipefail
