@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian/Ubuntu packages that building and running Orvessa need; with
-# --tests, also those that its tests and benchmarks need.
+# --package, also those that packing it into a .deb needs; with --tests, also those that
+# its tests and benchmarks need.
 set -euo pipefail
 
 packages=(
@@ -10,13 +11,18 @@ packages=(
   libsdl2-dev
   fonts-dejavu-core fonts-terminus
 )
-if [ "${1:-}" = --tests ]; then
-  packages+=(
-    libgtest-dev libbenchmark-dev
-    python3 python3-numpy pulseaudio pulseaudio-utils
-    clang libclang-rt-dev
-  )
-fi
+package_tools=(dpkg-dev file)
+case "${1:-}" in
+  --package) packages+=("${package_tools[@]}") ;;
+  --tests)
+    packages+=(
+      libgtest-dev libbenchmark-dev
+      python3 python3-numpy pulseaudio pulseaudio-utils
+      clang libclang-rt-dev
+      "${package_tools[@]}" appstream desktop-file-utils devscripts lintian groff-base man-db
+    )
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
