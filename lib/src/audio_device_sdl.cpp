@@ -41,6 +41,7 @@ public:
     {
         SDL_CloseAudioDevice(id_);  // waits for the callback to finish
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_TLSCleanup();  // what SDL keeps for the player's thread, which may end next
     }
     void Resume() override { SDL_PauseAudioDevice(id_, 0); }
     void Pause() override { SDL_PauseAudioDevice(id_, 1); }
