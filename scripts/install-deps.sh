@@ -1,33 +1,36 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian/Ubuntu packages that building and running Orvessa need; with
-# --tests, also those that its tests and benchmarks need; with --windows, only those
-# that cross-building the library for Windows and testing it under Wine need.
+# --package, also those that packing it into a .deb needs; with --tests, also those that
+# its tests and benchmarks need; with --windows, only those that cross-building the
+# library for Windows and testing it under Wine need.
 set -euo pipefail
 
+packages=(
+  cmake g++ make pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
+  libsdl2-dev
+  fonts-dejavu-core fonts-terminus
+)
+package_tools=(dpkg-dev file)
 case "${1:-}" in
---windows)
-  packages=(
-    cmake make
-    g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest
-    wine wine64
-    python3 pulseaudio pulseaudio-utils
-  )
-  ;;
-*)
-  packages=(
-    cmake g++ make pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
-    libsdl2-dev
-    fonts-dejavu-core
-  )
-  if [ "${1:-}" = --tests ]; then
+  --package) packages+=("${package_tools[@]}") ;;
+  --tests)
     packages+=(
       libgtest-dev libbenchmark-dev
+      python3 python3-numpy pulseaudio pulseaudio-utils
+      clang libclang-rt-dev
+      "${package_tools[@]}" appstream desktop-file-utils devscripts lintian groff-base man-db
+    )
+    ;;
+  --windows)
+    packages=(
+      cmake make
+      g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest
+      wine wine64
       python3 pulseaudio pulseaudio-utils
     )
-  fi
-  ;;
+    ;;
 esac
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs every test: the whole suite, then the
-# library's stress tests again under AddressSanitizer and ThreadSanitizer, then the
+# library's tests labelled "sanitize" again under AddressSanitizer, ThreadSanitizer and
+# UndefinedBehaviorSanitizer, then a minute of fuzzing the library's exports, then the
 # library built for Windows, its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,11 +15,12 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 # ThreadSanitizer cannot map its shadow memory beside a fully randomised address space
 # on kernels with more random mmap bits (as on Ubuntu 24.04): run it without ASLR.
-for sanitizer in address thread; do
+for sanitizer in address thread undefined; do
   cmake -S . -B "build-$sanitizer" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORVESSA_BUILD_APP=OFF -DORVESSA_SANITIZE="$sanitizer"
   cmake --build "build-$sanitizer" -j "$jobs"
   setarch "$(uname -m)" -R ctest --test-dir "build-$sanitizer" --output-on-failure -L sanitize
 done
 
+bash scripts/fuzz.sh 60
 bash scripts/test-windows.sh

@@ -1,7 +1,37 @@
 // SPDX-License-Identifier: MIT
 #include "click_label.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
+
+namespace {
+
+class ClickLabelAccessible : public QAccessibleWidget {
+public:
+    explicit ClickLabelAccessible(ClickLabel *label) : QAccessibleWidget(label, QAccessible::Button) {}
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction()) emit static_cast<ClickLabel *>(widget())->clicked();
+    }
+};
+
+QAccessibleInterface *ClickLabelAccessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(ClickLabel::staticMetaObject.className()))
+        return new ClickLabelAccessible(static_cast<ClickLabel *>(object));
+    return nullptr;
+}
+
+}  // namespace
+
+ClickLabel::ClickLabel(QWidget *parent) : QLabel(parent)
+{
+    static const bool accessible = (QAccessible::installFactory(ClickLabelAccessibleFactory), true);
+    Q_UNUSED(accessible);
+}
 
 void ClickLabel::mousePressEvent(QMouseEvent *event)
 {

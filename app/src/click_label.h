@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A label that acts as a button: it takes the mouse press for itself (so the press
 // starts no window drag) and reports a click when the button comes up over it.
+// Assistive technology meets it as a button, named by its accessible name, that can
+// be pressed.
 #pragma once
 
 #include <QLabel>
@@ -8,7 +10,7 @@
 class ClickLabel : public QLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    explicit ClickLabel(QWidget *parent = nullptr);
 
 signals:
     void clicked();

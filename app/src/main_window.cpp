@@ -2,6 +2,7 @@
 #include "main_window.h"
 
 #include "quelmo_wav.h"
+#include "screen_place.h"
 #include "web_page.h"
 
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
 #include <QWindow>
 
 #include <cerrno>
@@ -36,8 +39,9 @@ TForm1::TForm1(QWidget *parent)
       AskFileName([this] { return QFileDialog::getSaveFileName(this); })
 {
     ui.setupUi(this);
-    move(301, 142);
+    KeepOnScreen();
     SetFonts();
+    NameValues();
 
     const std::pair<ClickLabel *, void (TForm1::*)()> clicks[] = {
         {ui.Label16, &TForm1::Label16Click}, {ui.Label17, &TForm1::Label17Click},
@@ -60,14 +64,20 @@ TForm1::TForm1(QWidget *parent)
 }
 
 // One fixed-pitch family for the whole window; each label's look sets its height.
-// Where Terminal is missing, DejaVu Sans Mono stands in, condensed to Terminal's
-// narrower characters so that the texts fit their boxes.
+// The layout's sizes are those of a raster terminal font: 19-pixel text in 18-pixel
+// buttons, 8-pixel characters ("440Hz" in 40 pixels). An outline font such as DejaVu
+// Sans Mono inks nearly its whole height, so at 19 pixels its descenders leave the
+// button. Terminus is drawn from a raster terminal font: at 19 pixels its letters,
+// descenders included, ink 16 pixels of a 20-pixel line and fit the buttons, and
+// condensed to 84% its characters are 8 pixels wide. Its outline form is the one
+// used: the window system offers only the smallest size of its bitmap form. The outline
+// form has no bold face, and Qt emboldens no fixed-pitch font: the titles stay regular.
 void TForm1::SetFonts()
 {
     QFont font = this->font();
-    font.setFamilies({"Terminal", "DejaVu Sans Mono"});
+    font.setFamilies({"Terminus (TTF)"});
     font.setStyleHint(QFont::TypeWriter);
-    font.setStretch(80);
+    font.setStretch(84);
     font.setPixelSize(12);
     setFont(font);
     for (QLabel *label : findChildren<QLabel *>()) {
@@ -78,6 +88,19 @@ void TForm1::SetFonts()
         label->setFont(labelFont);
         if (look == "B") label->adjustSize();
     }
+}
+
+// The layout's place, 301,142, where the whole window fits on the available area of
+// the screen there; otherwise the least move that brings it wholly onto that area, so
+// that no part of the frameless window is out of reach (as at a large scale factor).
+void TForm1::KeepOnScreen()
+{
+    const QRect wanted(QPoint(301, 142), size());
+    const QScreen *screen = QGuiApplication::screenAt(wanted.topLeft());
+    const QRect area = (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry();
+    const ScreenRect place = PlaceOnScreen({wanted.x(), wanted.y(), wanted.width(), wanted.height()},
+                                           {area.x(), area.y(), area.width(), area.height()});
+    move(place.Left, place.Top);
 }
 
 void TForm1::FormCreate()
@@ -95,18 +118,37 @@ void TForm1::SetWindow()
     ui.Label6->setText(QString::fromStdString(OctaveText(Settings)));
     ui.ProgressBar1->setValue(VolumeBarPosition(Settings));
     for (QLabel *value : {ui.Label1, ui.Label2, ui.Label6}) value->adjustSize();
+    NameValues();
+}
+
+// Assistive technology hears each value with what it is.
+void TForm1::NameValues()
+{
+    ui.Label1->setAccessibleName(tr("Base frequency %1").arg(ui.Label1->text()));
+    ui.Label2->setAccessibleName(tr("Note %1").arg(ui.Label2->text()));
+    ui.Label6->setAccessibleName(tr("Octave %1").arg(ui.Label6->text()));
 }
 
 void TForm1::play()
 {
-    PlaySinWav(Tone(Settings.Note, Settings.Oct, Settings.Tuning), 1.0, Settings.Vol);
-    Playing = true;
+    PlayTone(Sound, Settings);
+    ShowSound();
 }
 
 void TForm1::stop()
 {
-    PlaySinWav(0.0, 0.0, 0.0);
-    Playing = false;
+    StopTone(Sound);
+    ShowSound();
+}
+
+// The Play button shows the sound: inverted while a tone sounds, the failure colour
+// with the reason as its tip when a play started none.
+void TForm1::ShowSound()
+{
+    ui.Label16->setProperty("sound", Sound.Playing ? "playing" : Sound.Failure.empty() ? "" : "failed");
+    ui.Label16->setToolTip(QString::fromStdString(Sound.Failure));
+    ui.Label16->style()->unpolish(ui.Label16);
+    ui.Label16->style()->polish(ui.Label16);
 }
 
 void TForm1::save()
@@ -129,8 +171,7 @@ void TForm1::StepSetting(Setting which, int direction)
     const FlagScope busy(Busy);
     Step(Settings, which, direction);
     SetWindow();
-    const double F = Tone(Settings.Note, Settings.Oct, Settings.Tuning);
-    if (Playing) PlaySinWav(F, Length(F), Settings.Vol);
+    ResoundTone(Sound, Settings);
 }
 
 void TForm1::TuningUp() { StepSetting(Setting::Tuning, +1); }
@@ -142,21 +183,27 @@ void TForm1::OctDown() { StepSetting(Setting::Oct, -1); }
 void TForm1::VolUp() { StepSetting(Setting::Vol, +1); }
 void TForm1::VolDown() { StepSetting(Setting::Vol, -1); }
 
-void TForm1::openweb() { OpenMakerPage(); }
+void TForm1::openweb()
+{
+    if (!OpenMakerPage())
+        ShowError(tr("The web page could not be opened. Its address is\n%1").arg(QString::fromStdString(MakerPageUrl())));
+}
 
 void TForm1::closeproc() { close(); }
 
-// The program's general error display.
+// The program's general error display; its text can be selected and copied.
 void TForm1::ShowError(const QString &message)
 {
-    QMessageBox::critical(this, windowTitle(), message);
+    QMessageBox box(QMessageBox::Critical, windowTitle(), message, QMessageBox::Ok, this);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
 }
 
 void TForm1::FormKeyPress(QChar Key)
 {
     switch (Key.unicode()) {
     case ' ':
-        if (Playing)
+        if (Sound.Playing)
             stop();
         else
             play();

@@ -3,6 +3,7 @@
 // and drive the waveform library, their click and key bindings, and dragging.
 #pragma once
 
+#include "sound_state.h"
 #include "tone_settings.h"
 #include "ui_main_window.h"
 
@@ -15,9 +16,9 @@ class TForm1 : public QWidget {
 public:
     explicit TForm1(QWidget *parent = nullptr);
 
-    // The program's state: the tone settings, the two command flags and the drag.
+    // The program's state: the tone settings, the sound, the command flag and the drag.
     ToneSettings Settings;
-    bool Playing = false;   // play has started a looping tone that stop has not ended
+    SoundState Sound;       // Sound.Playing: play has started a looping tone that stop has not ended
     bool Busy = false;      // a setting step or a save is under way
     bool Dragging = false;  // a mouse button went down on the window body and is still down
     int DragX = 0;          // mouse position at that press, relative to the control pressed
@@ -54,6 +55,9 @@ protected:
 private:
     void FormCreate();
     void SetFonts();
+    void KeepOnScreen();
+    void ShowSound();
+    void NameValues();
     void StepSetting(Setting which, int direction);
     void ShowError(const QString &message);
     void FormMouseDown(int X, int Y);

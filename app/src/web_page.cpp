@@ -9,7 +9,7 @@ std::string MakerPageUrl()
     return ORVESSA_MAKER_SITE "/FromOrvessa.html";
 }
 
-void OpenMakerPage()
+bool OpenMakerPage()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(MakerPageUrl())));
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(MakerPageUrl())));
 }

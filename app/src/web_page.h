@@ -7,5 +7,5 @@
 // The page's address: the maker's site followed by "/FromOrvessa.html".
 std::string MakerPageUrl();
 
-// Asks the desktop to open the page; a failure passes silently.
-void OpenMakerPage();
+// Asks the desktop to open the page; false when it cannot.
+bool OpenMakerPage();

@@ -9,6 +9,7 @@
 namespace {
 
 int saveError = 0;
+int playError = 0;
 
 std::string Number(double value)
 {
@@ -33,7 +34,9 @@ int32_t Save(const char *function, const char *FileName, double Freq, double Len
 int32_t Play(const char *function, double Freq, double Len, double Vol)
 {
     RecordedCalls().push_back(CallText(function, Freq, Len, Vol));
-    return 1;
+    if (playError == 0 || Freq == 0.0) return 1;
+    errno = playError;
+    return 0;
 }
 
 }  // namespace
@@ -45,6 +48,8 @@ std::vector<std::string> &RecordedCalls()
 }
 
 void FailSaves(int error) { saveError = error; }
+
+void FailPlays(int error) { playError = error; }
 
 std::string CallText(const char *function, double Freq, double Len, double Vol)
 {

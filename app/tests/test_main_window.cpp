@@ -4,14 +4,21 @@
 #include "main_window.h"
 #include "recording_quelmo_wav.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleValueInterface>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -64,6 +71,84 @@ QString Observed(const TForm1 &form)
     return calls.join("; ") + " | " + shown.join(" ") + (form.isVisible() ? "" : " closed");
 }
 
+// Runs work that opens a message box, closes the box and returns its text.
+QString MessageShownBy(const std::function<void()> &work)
+{
+    QString shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            if (!(box->textInteractionFlags() & Qt::TextSelectableByMouse)) shown += " (cannot be selected)";
+            box->close();
+        }
+    });
+    closer.start(10);
+    work();
+    return shown;
+}
+
+// The text of a label drawn as the label draws it but unclipped, on a transparent
+// canvas that reaches Margin beyond the label on every side.
+constexpr int Margin = 20;  // whole device pixels at scale 1, 1.5 and 2
+
+QImage UnclippedText(const QLabel &label)
+{
+    const qreal scale = label.devicePixelRatioF();
+    QImage canvas((label.size() + QSize(2 * Margin, 2 * Margin)) * scale, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(scale);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setFont(label.font());
+    painter.drawText(label.contentsRect().translated(Margin, Margin), int(label.alignment()) | Qt::TextDontClip,
+                     label.text());
+    return canvas;
+}
+
+// Empty when the label's whole text lies inside its box, as the label really draws it
+// (grab()); otherwise what is wrong. Also the label must stay clear of its neighbours.
+QString TextOutsideBox(QLabel &label)
+{
+    const QString name = label.objectName() + " \"" + label.text() + "\": ";
+    const QImage unclipped = UnclippedText(label);
+    const QImage drawn = label.grab().toImage();
+    const int offset = qRound(Margin * label.devicePixelRatioF());
+    const QRect box(QPoint(offset, offset), drawn.size());
+    QRect ink;
+    for (int y = 0; y < unclipped.height(); ++y)
+        for (int x = 0; x < unclipped.width(); ++x)
+            if (qAlpha(unclipped.pixel(x, y)) > 0) ink |= QRect(x, y, 1, 1);
+    if (ink.isEmpty()) return name + "no text";
+    if (!box.contains(ink))
+        return name + QString("ink %1,%2 to %3,%4 leaves the box 0,0 to %5,%6 (device pixels)")
+                          .arg(ink.left() - offset).arg(ink.top() - offset).arg(ink.right() - offset)
+                          .arg(ink.bottom() - offset).arg(drawn.width() - 1).arg(drawn.height() - 1);
+    // The label draws exactly that text: ink on the same pixels, its background elsewhere.
+    const auto inked = [&](int x, int y) { return qAlpha(unclipped.pixel(x + offset, y + offset)) > 0; };
+    QPoint bare(0, 0);
+    while (inked(bare.x(), bare.y())) bare = bare.x() + 1 < drawn.width() ? bare + QPoint(1, 0) : QPoint(0, bare.y() + 1);
+    const QRgb background = drawn.pixel(bare);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (inked(x, y) != (drawn.pixel(x, y) != background))
+                return name + QString("drawn differently at %1,%2").arg(x).arg(y);
+    const QRect place = label.geometry();
+    const auto *parent = label.parentWidget();
+    if (!parent->contentsRect().contains(place)) return name + "box leaves its panel";
+    for (const auto *sibling : parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (sibling != &label && sibling->geometry().intersects(place))
+            return name + "box overlaps " + sibling->objectName();
+    return {};
+}
+
+// The look of the Play button as a user sees it: its colour where no text is, and its tip.
+QString PlayLook(const TForm1 &form)
+{
+    auto *play = form.findChild<QLabel *>("Label16");
+    const QColor colour = play->grab().toImage().pixelColor(1, 1);
+    return play->text() + " " + colour.name() + (play->toolTip().isEmpty() ? "" : " " + play->toolTip());
+}
+
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -71,21 +156,26 @@ class TestMainWindow : public QObject {
 
     UrlRecorder urls;
 
-private slots:
-    void initTestCase()
+    // Web addresses go to the recorder; without it the offscreen desktop opens none.
+    void recordUrls(bool record)
     {
-        for (const char *scheme : {"http", "https"}) QDesktopServices::setUrlHandler(scheme, &urls, "open");
+        for (const char *scheme : {"http", "https"}) {
+            if (record)
+                QDesktopServices::setUrlHandler(scheme, &urls, "open");
+            else
+                QDesktopServices::unsetUrlHandler(scheme);
+        }
     }
 
-    void cleanupTestCase()
-    {
-        for (const char *scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
-    }
+private slots:
+    void initTestCase() { recordUrls(true); }
+    void cleanupTestCase() { recordUrls(false); }
 
     void init()
     {
         RecordedCalls().clear();
         FailSaves(0);
+        FailPlays(0);
     }
 
     void bindings_data()
@@ -179,19 +269,180 @@ private slots:
         TForm1 form;
         form.show();
         form.AskFileName = [] { return SaveName; };
-        QString shown;
-        QTimer closer;  // closes the message box once it is up
-        connect(&closer, &QTimer::timeout, [&shown] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                shown = box->text();
-                box->close();
-            }
-        });
-        closer.start(10);
-        Drive(form, {" ", "s", "h"});
+        const QString shown = MessageShownBy([&form] { Drive(form, {" ", "s", "h"}); });
         QVERIFY2(shown.contains(SaveName) && shown.contains(strerror(EACCES)), qPrintable(shown));
         QCOMPARE(Observed(form), StartSound + "; " + Saved(440) + "; " + Resound(466.1637615180899) + " | 440Hz A# +0 40");
-        QVERIFY(form.Playing);
+        QVERIFY(form.Sound.Playing);
+    }
+
+    // The Play button shows the sound: inverted while a tone sounds, the failure colour
+    // and the reason when a play starts none; Playing stays clear and the next press
+    // tries again. The token "ok" gives the library its sound output back.
+    void soundShown_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QStringList>("input");
+        QTest::addColumn<QString>("expected");
+        const QString lime = "Play #00ff00", sounding = "Play #000000 playing", noOutput = "Play #ff0000 No sound output";
+        const auto row = [](const char *name, int error, const QStringList &input, const QStringList &calls, const QString &look) {
+            QTest::newRow(name) << error << input << calls.join("; ") + " | " + look;
+        };
+        row("silent", 0, {}, {}, lime);
+        row("sounding", 0, {" "}, {StartSound}, sounding);
+        row("sounding, Play", 0, {"Label16"}, {StartSound}, sounding);
+        row("sounding, a step", 0, {" ", "h"}, {StartSound, Resound(466.1637615180899)}, sounding);
+        row("stopped", 0, {" ", " "}, {StartSound, StopSound}, lime);
+        row("stopped, Stop", 0, {" ", "Label17"}, {StartSound, StopSound}, lime);
+        row("no sound output", ENODEV, {" "}, {StartSound}, noOutput);
+        row("the next press tries again", ENODEV, {" ", " ", "Label16"}, {StartSound, StartSound, StartSound}, noOutput);
+        row("a step does not re-sound", ENODEV, {" ", "h"}, {StartSound}, noOutput);
+        row("Stop clears the failure", ENODEV, {" ", "Label17"}, {StartSound, StopSound}, lime);
+        row("sound output back", ENODEV, {" ", "ok", " "}, {StartSound, StartSound}, sounding);
+        row("another reason", ENOMEM, {" "}, {StartSound}, "Play #ff0000 " + QString(strerror(ENOMEM)));
+    }
+
+    void soundShown()
+    {
+        QFETCH(int, error);
+        QFETCH(QStringList, input);
+        QFETCH(QString, expected);
+        FailPlays(error);
+        TForm1 form;
+        form.show();
+        const QString shown = MessageShownBy([&form, &input] {
+            for (const QString &token : input) {
+                if (token == "ok")
+                    FailPlays(0);
+                else
+                    Drive(form, {token});
+            }
+        });
+        QCOMPARE(shown, QString());  // no message box
+        QStringList calls;
+        for (const std::string &call : RecordedCalls()) calls << QString::fromStdString(call);
+        QCOMPARE(calls.join("; ") + " | " + PlayLook(form) + (form.Sound.Playing ? " playing" : ""), expected);
+        auto *play = form.findChild<QLabel *>("Label16");
+        QCOMPARE(QAccessible::queryAccessibleInterface(play)->text(QAccessible::Description), play->toolTip());
+    }
+
+    // Where the desktop cannot open the web page, a message box gives its address.
+    void webPageFailureShowsTheAddress()
+    {
+        recordUrls(false);
+        TForm1 form;
+        form.show();
+        const QString shown = MessageShownBy([&form] { Drive(form, {"w"}); });
+        recordUrls(true);
+        QCOMPARE(shown, "The web page could not be opened. Its address is\n" ORVESSA_MAKER_SITE "/FromOrvessa.html");
+    }
+
+    void accessibility_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("accessibleName");
+        const auto row = [](const char *name, QAccessible::Role role, const char *accessibleName) {
+            QTest::newRow(name) << name << int(role) << accessibleName;
+        };
+        row("Label16", QAccessible::Button, "Play");
+        row("Label17", QAccessible::Button, "Stop");
+        row("Label18", QAccessible::Button, "Save");
+        row("Label19", QAccessible::Button, "Web page");
+        row("Label20", QAccessible::Button, "Close");
+        row("Label8", QAccessible::Button, "Base frequency up");
+        row("Label9", QAccessible::Button, "Base frequency down");
+        row("Label10", QAccessible::Button, "Note up");
+        row("Label11", QAccessible::Button, "Note down");
+        row("Label12", QAccessible::Button, "Octave up");
+        row("Label13", QAccessible::Button, "Octave down");
+        row("Label14", QAccessible::Button, "Volume up");
+        row("Label15", QAccessible::Button, "Volume down");
+        row("ProgressBar1", QAccessible::ProgressBar, "Volume");
+        row("Label1", QAccessible::StaticText, "Base frequency 440Hz");
+        row("Label2", QAccessible::StaticText, "Note A");
+        row("Label6", QAccessible::StaticText, "Octave +0");
+        row("Label3", QAccessible::StaticText, "Base");
+    }
+
+    // Roles and names as assistive technology reads them; pressing a button through it
+    // does what a click does.
+    void accessibility()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        QFETCH(QString, accessibleName);
+        TForm1 form;
+        form.AskFileName = [] { return SaveName; };
+        form.show();
+        QAccessibleInterface *control = QAccessible::queryAccessibleInterface(form.findChild<QWidget *>(name));
+        QVERIFY(control);
+        QCOMPARE(int(control->role()), role);
+        QCOMPARE(control->text(QAccessible::Name), accessibleName);
+        if (role != QAccessible::Button) return;
+
+        QAccessibleActionInterface *actions = control->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        const QString pressed = Observed(form);
+        RecordedCalls().clear();
+        TForm1 clicked;
+        clicked.AskFileName = [] { return SaveName; };
+        clicked.show();
+        Drive(clicked, {name});
+        QCOMPARE(pressed, Observed(clicked));
+    }
+
+    // The values read out follow the settings; the bar tells its value.
+    void accessibleValues()
+    {
+        TForm1 form;
+        form.show();
+        Drive(form, {"g", "h", "m", "f"});
+        QStringList names{QAccessible::queryAccessibleInterface(&form)->text(QAccessible::Name)};
+        for (const char *name : {"Label1", "Label2", "Label6", "ProgressBar1"})
+            names << QAccessible::queryAccessibleInterface(form.findChild<QWidget *>(name))->text(QAccessible::Name);
+        QCOMPARE(names.join(", "), "Orvessa, Base frequency 441Hz, Note A#, Octave -1, Volume");
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(form.findChild<QWidget *>("ProgressBar1"));
+        QCOMPARE(bar->valueInterface()->currentValue().toInt(), 59);
+    }
+
+    // Every text whole inside its box at this run's scale factor: the labels at start,
+    // every value the settings can show, and the Play button sounding and failed.
+    void textsFit()
+    {
+        TForm1 form;
+        form.show();
+        QStringList faults;
+        const auto check = [&faults](const char *name, const TForm1 &shown) {
+            const QString fault = TextOutsideBox(*shown.findChild<QLabel *>(name));
+            if (!fault.isEmpty() && !faults.contains(fault)) faults << fault;
+        };
+        for (const QLabel *label : form.findChildren<QLabel *>()) check(qPrintable(label->objectName()), form);
+        for (int step = 0; step <= 200; ++step) {
+            form.Settings = {300.0 + step, step % 12, step % 7 - 3, 0.4};
+            form.SetWindow();
+            for (const char *name : {"Label1", "Label2", "Label6"}) check(name, form);
+        }
+        form.play();
+        check("Label16", form);
+        FailPlays(ENODEV);
+        form.play();
+        QVERIFY(!form.Sound.Failure.empty());
+        check("Label16", form);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
+    // At its place where the whole window fits on the screen's available area;
+    // otherwise moved left and up just far enough.
+    void placement()
+    {
+        TForm1 form;
+        form.show();
+        const QRect area = form.screen()->availableGeometry();
+        const QPoint expected(std::min(301, area.right() + 1 - form.width()), std::min(142, area.bottom() + 1 - form.height()));
+        QCOMPARE(form.pos(), expected);
+        QVERIFY(area.contains(form.frameGeometry()));
     }
 
     void layout_data()
@@ -274,6 +525,8 @@ private slots:
         QCOMPARE(bar->orientation(), Qt::Vertical);
         QVERIFY(!bar->invertedAppearance());
         QCOMPARE(QFontInfo(form.findChild<QLabel *>("Label8")->font()).pixelSize(), 13);
+        QCOMPARE(QFontInfo(form.findChild<QLabel *>("Label16")->font()).pixelSize(), 19);
+        QCOMPARE(QFontInfo(form.font()).family(), "Terminus (TTF)");  // installed by the set-up
     }
 };
 

@@ -7,10 +7,15 @@
  * A Freq of exactly 0.0 makes any function stop whatever sounds and do nothing else.
  * Call the library from one thread at a time. Every failure returns 0 and leaves
  * its cause in errno (EINVAL: a non-finite value or a length of fewer than 0 or more
- * than 2^31-1 samples; ENOMEM: no memory for the image; ENODEV: no sound output;
- * otherwise the file system's error). On Windows the cause is in GetLastError()
- * instead: ERROR_INVALID_PARAMETER, ERROR_NOT_ENOUGH_MEMORY, ERROR_DEVICE_NOT_CONNECTED,
- * or the file system's error.
+ * than 2,147,483,629 samples; ENOMEM: no memory for the image; ENODEV: no sound
+ * output; otherwise the file system's error). On Windows the cause is in GetLastError()
+ * instead, as the system's error code: ERROR_INVALID_PARAMETER, ERROR_NOT_ENOUGH_MEMORY,
+ * ERROR_DEVICE_NOT_CONNECTED, or the file system's error.
+ *
+ * A save replaces only a regular file, following links to their final target; a link
+ * whose target does not exist gets that file created. It refuses an existing target
+ * that is a directory (EISDIR) or any other kind of file, such as a device, FIFO or
+ * socket (EEXIST), and a loop of links (ELOOP), before it makes the tone.
  */
 #ifndef QUELMO_WAV_H
 #define QUELMO_WAV_H

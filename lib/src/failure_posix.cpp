@@ -7,3 +7,8 @@ void SetFailureCause(int cause)
 {
     errno = cause;
 }
+
+int FailureCause()
+{
+    return errno;
+}

@@ -43,13 +43,21 @@ void WriteHeader(uint8_t *out, int32_t n)
 
 using SampleFill = void (*)(uint8_t *out, int32_t n, double Freq, double Vol);
 
-int Make(double Freq, double Len, double Vol, SampleFill fill)
+// Why no image can be made of these inputs (EBUSY, EINVAL), or 0 with its sample count in n.
+int CountSamples(double Freq, double Len, double Vol, int32_t &n)
 {
     if (Making) return EBUSY;
     if (!std::isfinite(Freq) || !std::isfinite(Len) || !std::isfinite(Vol)) return EINVAL;
     const long double count = SampleRate * static_cast<long double>(Len);
     if (!(count > -1) || count >= MaxSamples + 1) return EINVAL;
-    const auto n = static_cast<int32_t>(count);  // truncates toward zero
+    n = static_cast<int32_t>(count);  // truncates toward zero
+    return 0;
+}
+
+int Make(double Freq, double Len, double Vol, SampleFill fill)
+{
+    int32_t n = 0;
+    if (const int refused = CountSamples(Freq, Len, Vol, n)) return refused;
 
     Making = true;
     try {
@@ -71,16 +79,29 @@ int32_t Fail(int cause)
     return 0;
 }
 
-int32_t Play(int madeError, bool loop)
+int32_t Play(int madeError, bool loop, double Freq, double Vol)
 {
     if (madeError) return Fail(madeError);
-    return PlayerPlay(WavImage, loop) ? 1 : Fail(ENODEV);
+    const int playError = PlayerPlay({WavImage, loop, Freq, Vol});
+    return playError ? Fail(playError) : 1;
 }
 
-int32_t Save(const char *FileName, int madeError)
+using ImageMaker = int (*)(double Freq, double Len, double Vol);
+
+// Makes the image and writes it to FileName, once the inputs have been checked and the
+// new file made: a save bound to fail does so before the image, which may be large.
+int32_t Save(const char *FileName, ImageMaker make, double Freq, double Len, double Vol)
 {
-    if (madeError) return Fail(madeError);
-    return WriteFileReplacing(FileName, WavImage->data(), WavImage->size()) ? -1 : 0;
+    int32_t n = 0;
+    if (!FileName) return Fail(EINVAL);
+    if (const int refused = CountSamples(Freq, Len, Vol, n)) return Fail(refused);
+    FileReplacement *file = BeginReplacing(FileName);
+    if (!file) return 0;
+    if (const int madeError = make(Freq, Len, Vol)) {
+        AbandonReplacement(file);
+        return Fail(madeError);
+    }
+    return CommitReplacement(file, WavImage->data(), WavImage->size()) ? -1 : 0;
 }
 
 }  // namespace
@@ -106,30 +127,28 @@ int32_t QUELMO_WAV_CALL SaveAttSinWav(const char *FileName, double Freq, double 
 {
     const FloatingPointDefaults arithmetic;
     if (Freq == 0.0) return PlayerStop();
-    if (!FileName) return Fail(EINVAL);
-    return Save(FileName, MakeAttSinWav(Freq, Len, Vol));
+    return Save(FileName, MakeAttSinWav, Freq, Len, Vol);
 }
 
 int32_t QUELMO_WAV_CALL PlayAttSinWav(double Freq, double Len, double Vol)
 {
     const FloatingPointDefaults arithmetic;
     if (Freq == 0.0) return PlayerStop();
-    return Play(MakeAttSinWav(Freq, Len, Vol), false);
+    return Play(MakeAttSinWav(Freq, Len, Vol), false, Freq, Vol);
 }
 
 int32_t QUELMO_WAV_CALL SaveSinWav(const char *FileName, double Freq, double Len, double Vol)
 {
     const FloatingPointDefaults arithmetic;
     if (Freq == 0.0) return PlayerStop();
-    if (!FileName) return Fail(EINVAL);
-    return Save(FileName, MakeSinWav(Freq, FitLength(Len, Freq), Vol));
+    return Save(FileName, MakeSinWav, Freq, FitLength(Len, Freq), Vol);
 }
 
 int32_t QUELMO_WAV_CALL PlaySinWav(double Freq, double Len, double Vol)
 {
     const FloatingPointDefaults arithmetic;
     if (Freq == 0.0) return PlayerStop();
-    return Play(MakeSinWav(Freq, FitLength(Len, Freq), Vol), true);
+    return Play(MakeSinWav(Freq, FitLength(Len, Freq), Vol), true, Freq, Vol);
 }
 
 }  // extern "C"

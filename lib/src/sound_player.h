@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The sound player: sounds one WAV image from memory at a time, asynchronously.
+// The sound player: sounds one tone at a time, asynchronously, on the platform's output.
 #pragma once
 
-#include "tone_image.h"
+#include "tone_renderer.h"
 
-// Replaces whatever sounds by image (16-bit mono 44100 Hz PCM), looping it until stopped
-// or playing it once. The old sound is no longer read when this returns. Opens the output
-// on first use; returns false if no output can be opened (the next call tries again) or
-// the image is not of that format.
-bool PlayerPlay(SharedWav image, bool loop);
+// Replaces whatever sounds by the request, fading from one to the other. Opens the
+// output on first use and after it was lost or closed while idle. Returns 0, or ENODEV
+// if there is no output, or ETIMEDOUT if the output did not answer within half a second
+// (it may still open in the background, for the next play); nothing sounds then.
+int PlayerPlay(ToneRequest request);
 
-// Silences the output; returns once no image is read any more. Harmless when silent.
+// Fades out whatever sounds and returns at once; harmless when silent.
 bool PlayerStop();

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "tone_image.h"
 
@@ -18,22 +19,42 @@ struct ToneRequest {
     double Vol = 0;   // tone's sample k for every k, the first ones the image's own
 };
 
+// Samples of a fade in or out: 10 ms, shaped as half a cosine.
+constexpr int64_t FadeSamples = 441;
+
 // Every member may be called from any thread.
 class ToneRenderer {
 public:
-    // Replaces whatever sounds from the next sample Render gives. A looping tone fades in
-    // over a few milliseconds while the old sound fades out, with no silence between; a
-    // once-play starts with its own onset.
+    // Replaces whatever sounds from the next sample Render gives. The old sound fades out
+    // while the new one comes in, with no silence between: a looping tone fades in,
+    // started at the point of its cycle where the tone it replaces is at mid-fade; a
+    // once-play starts from its own first sample.
     void Play(ToneRequest request);
     // Fades out whatever sounds.
     void Stop();
+    // Drops whatever sounds at once; for a sound that never reached a device.
+    void Clear();
     // False once nothing sounds any more: a stop's fade or a once-play has ended.
     bool Sounding() const;
     // The next count samples, silence where nothing sounds: the device's side.
     void Render(int16_t *out, size_t count);
 
 private:
-    struct Voice;
-    // ... (state added with the implementation)
+    struct Voice {
+        ToneRequest sound;
+        int32_t imageSamples;  // samples in the image
+        int64_t start;         // the time at which the voice plays its sample firstIndex
+        int64_t firstIndex;
+        bool fadesIn;
+        int64_t fadeOutAt;  // the time its fade-out starts; never, while it sounds on
+        bool Ended(int64_t time) const;
+    };
+    static void AddVoice(const Voice &voice, int64_t from, size_t count, double *mix);
+    static int64_t AlignedStart(const Voice &old, double Freq, int64_t now);
+    void FadeOutAll();
+    void DropEnded();
+
     mutable std::mutex mutex_;
+    std::vector<Voice> voices_;  // oldest first; the last one is what was asked for last
+    int64_t now_ = 0;            // the time of the next sample Render gives
 };

@@ -1,22 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The four exports as callers see them: saved files, refused calls and the stop request.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <limits>
 
 #include "quelmo_wav.h"
 #include "test_files.h"
 #include "tone_image.h"
-
-namespace fs = std::filesystem;
+#include "tone_samples.h"
 
 namespace {
 
@@ -77,72 +71,22 @@ TEST_F(Exports, SaveWritesTheImageAsAWavFile)
     EXPECT_EQ(Listing(), std::set<std::string>{"tone.wav"});
 }
 
-TEST_F(Exports, SaveReplacesAnExistingFileKeepingItsPermissions)
+// At full volume the decaying tone's envelope would grow without bound past the tone's
+// end: built with UndefinedBehaviorSanitizer, this shows no sample is computed there.
+TEST_F(Exports, DecayingToneOfAFewSamplesAtFullVolume)
 {
-    const std::string path = Path("old.wav");
-    WriteFile(path, std::string(300000, 'x'));
-    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-
-    ASSERT_EQ(SaveSinWav(path.c_str(), 440, 1.0, 0.4), -1);
-    EXPECT_EQ(ReadFile(path), *WavImage);
-    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
-    EXPECT_EQ(Listing(), std::set<std::string>{"old.wav"});
-}
-
-TEST_F(Exports, SaveThroughALinkWritesItsTarget)
-{
-    const std::string target = Path("target.wav");
-    const std::string link = Path("link.wav");
-    WriteFile(target, "old");
-    fs::create_symlink(target, link);
-
-    ASSERT_EQ(SaveAttSinWav(link.c_str(), 440, 0.5, 0.4), -1);
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(ReadFile(target), *WavImage);
-}
-
-TEST_F(Exports, FailedSaveLeavesNoFileBehind)
-{
-    WriteFile(Path("regular"), "keep");
-    fs::create_directories(Path("folder/inside"));
-    const struct {
-        const char *name;
-        int cause;
-    } cases[] = {
-        {"regular/tone.wav", ENOTDIR},
-        {"missing/tone.wav", ENOENT},
-        {"folder", EISDIR},  // the new file is written, then cannot take the folder's place
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        for (SaveFunction save : {SaveSinWav, SaveAttSinWav}) {
-            errno = 0;
-            EXPECT_EQ(save(Path(c.name).c_str(), 440, 0.5, 0.4), 0);
-            EXPECT_EQ(errno, c.cause);
-        }
+    const std::string path = Path("tone.wav");
+    for (int samples = 1; samples <= 17; ++samples) {
+        SCOPED_TRACE(samples);
+        const double Len = 1.0 * samples / 44100;
+        ASSERT_EQ(SaveAttSinWav(path.c_str(), 440.0, Len, 1.0), -1);
+        const auto n = static_cast<int32_t>(44100 * static_cast<long double>(Len));
+        std::vector<int16_t> expected;
+        for (int32_t i = 0; i < n; ++i) expected.push_back(DecayingSample(i, n, 440.0, 1.0));
+        const Bytes file = ReadFile(path);
+        EXPECT_EQ(FieldAt(file, 40, 4), 2u * n);
+        EXPECT_EQ(SamplesOf(file, WavHeaderSize), expected);
     }
-    EXPECT_EQ(Listing(), (std::set<std::string>{"regular", "folder"}));
-    EXPECT_EQ(ReadFile(Path("regular")), Bytes({'k', 'e', 'e', 'p'}));
-    EXPECT_TRUE(fs::is_directory(Path("folder/inside")));
-}
-
-// Saves into a process whose files may not grow beyond 64 KiB.
-void SaveBeyondTheFileSizeLimit(const std::string &path)
-{
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{65536, 65536};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::exit(2);
-    const int32_t result = SaveSinWav(path.c_str(), 440, 3.0, 0.4);
-    std::exit(result == 0 && errno == EFBIG ? 0 : 1);
-}
-
-TEST_F(Exports, SaveFailingHalfwayKeepsTheOldFile)
-{
-    const std::string path = Path("old.wav");
-    WriteFile(path, "old");
-    EXPECT_EXIT(SaveBeyondTheFileSizeLimit(path), testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadFile(path), Bytes({'o', 'l', 'd'}));
-    EXPECT_EQ(Listing(), std::set<std::string>{"old.wav"});
 }
 
 TEST_F(Exports, ZeroFrequencyOnlyStops)

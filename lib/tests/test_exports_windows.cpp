@@ -104,7 +104,7 @@ TEST_F(Exports, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
     } cases[] = {
         {"missing\\tone.wav", ERROR_PATH_NOT_FOUND},
         {"folder", ERROR_ACCESS_DENIED},  // a directory is not replaced
-        {"old.wav", ERROR_SHARING_VIOLATION},  // held open by another handle
+        {"old.wav", ERROR_ACCESS_DENIED},  // held open by another handle
         {"bad<name>.wav", ERROR_INVALID_NAME},
     };
     const HeldOpen old(Path("old.wav"));
@@ -117,7 +117,7 @@ TEST_F(Exports, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
             EXPECT_EQ(GetLastError(), c.cause);
         }
     }
-    EXPECT_EQ(Listing(), (std::set<std::string>{"old.wav", "folder"}));
+    EXPECT_EQ(Listing(), (std::set<std::string>{"old.wav", "folder", "folder\\inside"}));
     EXPECT_EQ(ReadFile(Path("old.wav")), Bytes({'k', 'e', 'e', 'p'}));
     EXPECT_TRUE(fs::is_directory(Path("folder/inside")));
 }

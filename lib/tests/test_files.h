@@ -61,10 +61,12 @@ public:
 
     std::string Path(const std::string &name) const { return (dir_ / name).string(); }
 
+    // Every name in the directory and the folders below it, relative to the directory.
     std::set<std::string> Listing() const
     {
         std::set<std::string> names;
-        for (const auto &entry : std::filesystem::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(dir_))
+            names.insert(entry.path().lexically_relative(dir_).string());
         return names;
     }
 

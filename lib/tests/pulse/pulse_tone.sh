@@ -9,15 +9,16 @@ set -euo pipefail
 measure=$1
 shift
 player=("$@")
+source "$(dirname "$0")/pulse_server.sh"
 
 work=$(mktemp -d)
-server_pid=
 recorder_pid=
 cleanup() {
-  for pid in $recorder_pid $server_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  if [ -n "$recorder_pid" ]; then
+    kill "$recorder_pid" 2>/dev/null || true
+    wait "$recorder_pid" 2>/dev/null || true
+  fi
+  stop_pulse_server
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -30,31 +31,7 @@ fail() {
   exit 1
 }
 
-# Polls COMMAND every 0.1 s for up to 10 s.
-wait_for() {
-  for _ in $(seq 100); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-cat >"$work/server.pa" <<PA
-load-module module-native-protocol-unix socket=$work/native auth-anonymous=1
-load-module module-null-sink sink_name=capture format=s16le rate=44100 channels=1 norewinds=1
-set-default-sink capture
-PA
-
-# A server of our own, also when run as root: no system mode, no pid file, no exit
-# while idle, its state under the temporary directory.
-mkdir "$work/home"
-HOME=$work/home XDG_RUNTIME_DIR=$work/home XDG_CONFIG_HOME=$work/home \
-  pulseaudio -n -F "$work/server.pa" --daemonize=no --system=false --use-pid-file=false \
-    --exit-idle-time=-1 --disallow-exit --log-target=stderr >"$work/server.log" 2>&1 &
-server_pid=$!
-
-export PULSE_SERVER=unix:$work/native HOME=$work/home XDG_RUNTIME_DIR=$work/home
-wait_for pactl info || fail "the PulseAudio server did not come up"
+start_pulse_server "$work" || fail "the PulseAudio server did not come up"
 
 has_recorder() { [ -n "$(pactl list short source-outputs)" ]; }
 parec -d capture.monitor --raw --format=s16le --rate=44100 --channels=1 --latency-msec=10 \

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Sounds the A above middle C at 0.4 of full scale through the shared library for the
-// given number of seconds, then stops it. Exits non-zero if the start or the stop fails.
-// On Windows it binds the DLL as a program in another language would: loaded at run
-// time, PlaySinWav found by its ordinal, and unloaded at the end with its output open.
+// given number of seconds, then stops it, then stays on for the given number of seconds
+// more (none by default). Exits non-zero if the start or the stop fails. On Windows it
+// binds the DLL as a program in another language would: loaded at run time, PlaySinWav
+// found by its ordinal, and unloaded at the end.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +17,8 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s SECONDS\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s SECONDS [SECONDS_AFTER_STOP]\n", argv[0]);
         return 2;
     }
 #ifdef _WIN32
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
         std::perror("PlaySinWav(0, 0, 0)");
         return 1;
     }
+    if (argc == 3) std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argv[2])));
 #ifdef _WIN32
     if (!FreeLibrary(dll) || GetModuleHandleA("quelmo_wav.dll")) {
         std::fprintf(stderr, "quelmo_wav.dll not unloaded: error %lu\n", GetLastError());

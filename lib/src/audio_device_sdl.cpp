@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+// The audio output over SDL2: SDL's default device, whose own thread pulls the samples.
+#include "audio_device.h"
+
+#include <SDL.h>
+
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
+
+#include "tone_image.h"
+#include "tone_renderer.h"
+
+namespace {
+
+// The device thread fills small blocks, which a busy machine must not hold up: it asks
+// for real-time scheduling, which the system grants or not (then nothing changes).
+bool RaisePriority()
+{
+#ifdef __linux__
+    sched_param priority{};
+    priority.sched_priority = 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+#endif
+    return true;
+}
+
+void FillOutput(void *renderer, Uint8 *stream, int length)
+{
+    static thread_local const bool raised = RaisePriority();
+    (void)raised;
+    static_cast<ToneRenderer *>(renderer)->Render(reinterpret_cast<int16_t *>(stream),
+                                                  static_cast<size_t>(length) / 2);
+}
+
+class SdlAudioDevice : public AudioDevice {
+public:
+    explicit SdlAudioDevice(SDL_AudioDeviceID id) : id_(id) {}
+    ~SdlAudioDevice() override
+    {
+        SDL_CloseAudioDevice(id_);  // waits for the callback to finish
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_TLSCleanup();  // what SDL keeps for the player's thread, which may end next
+    }
+    void Resume() override { SDL_PauseAudioDevice(id_, 0); }
+    void Pause() override { SDL_PauseAudioDevice(id_, 1); }
+    bool Lost() override { return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
+
+private:
+    SDL_AudioDeviceID id_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer)
+{
+    // A library leaves the process's signals alone: without this SDL would catch SIGINT
+    // and SIGTERM, and its host would no longer end on them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    SDL_AudioSpec wanted{};
+    wanted.freq = SampleRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 1024;
+    wanted.callback = FillOutput;
+    wanted.userdata = &renderer;
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (id == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    return std::make_unique<SdlAudioDevice>(id);
+}

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+// The player above every platform's audio device. One keeper thread owns the device: it
+// opens it when a sound is asked for, pauses it once nothing sounds, closes it after a
+// short idle (a paused device still costs work), and opens a new one when it was lost
+// while a tone was meant to sound. Opening may block on a sound server that does not
+// answer, so the caller's thread waits for the keeper half a second at most.
+#include "sound_player.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "audio_device.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto AnswerLimit = 500ms;  // the longest a play waits for the output
+constexpr auto IdleClose = 3s;       // a paused output is closed after this
+constexpr auto Watch = 50ms;         // how often the keeper looks while a sound is on
+constexpr auto RetryEvery = 500ms;   // how often it tries to get a lost output back
+
+// What the caller's side and the keeper share. The keeper holds it too, so a keeper
+// still stuck in an open when the library goes away touches nothing freed.
+struct PlayerState {
+    ToneRenderer renderer;
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint64_t asked = 0;     // plays asked for so far
+    uint64_t answered = 0;  // plays the keeper has answered
+    bool ready = false;     // at that answer, the output was open and running
+    bool quit = false;
+    bool finished = false;  // the keeper has closed the output and ended
+};
+
+void Keep(const std::shared_ptr<PlayerState> &state)
+{
+    std::unique_ptr<AudioDevice> device;
+    bool running = false;
+    auto idleSince = Clock::now();
+    auto lastTry = Clock::now() - RetryEvery;
+    std::unique_lock<std::mutex> lock(state->mutex);
+    while (!state->quit) {
+        const uint64_t asked = state->asked;
+        const bool wanted = asked != state->answered;
+        lock.unlock();
+
+        if (device && device->Lost()) device.reset();
+        if (!device && (wanted || (state->renderer.Sounding() && Clock::now() - lastTry >= RetryEvery))) {
+            lastTry = Clock::now();
+            device = OpenAudioDevice(state->renderer);
+            running = false;
+        }
+        const bool sounding = state->renderer.Sounding();
+        if (device && sounding && !running) device->Resume();
+        if (device && !sounding && running) {
+            device->Pause();
+            idleSince = Clock::now();
+        }
+        running = device && sounding;
+        if (device && !running && Clock::now() - idleSince >= IdleClose) device.reset();
+
+        lock.lock();
+        if (wanted) {
+            state->answered = asked;
+            state->ready = device != nullptr;
+            state->changed.notify_all();
+        }
+        const auto woken = [&] { return state->quit || state->asked != state->answered; };
+        if (sounding)
+            state->changed.wait_for(lock, Watch, woken);
+        else if (device)
+            state->changed.wait_until(lock, idleSince + IdleClose, woken);
+        else
+            state->changed.wait(lock, woken);
+    }
+    lock.unlock();
+    device.reset();
+    lock.lock();
+    state->finished = true;
+    state->changed.notify_all();
+}
+
+class Player {
+public:
+    Player() : state_(std::make_shared<PlayerState>())
+    {
+        std::thread(Keep, state_).detach();
+    }
+
+    // Closes the output when the library is unloaded, so no device thread outlives it;
+    // a keeper stuck on a sound server that does not answer is left behind.
+    ~Player()
+    {
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        state_->quit = true;
+        state_->changed.notify_all();
+        state_->changed.wait_for(lock, 1s, [&] { return state_->finished; });
+    }
+
+    int Play(ToneRequest request)
+    {
+        state_->renderer.Play(std::move(request));
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        const uint64_t id = ++state_->asked;
+        state_->changed.notify_all();
+        const bool answered =
+            state_->changed.wait_for(lock, AnswerLimit, [&] { return state_->answered >= id; });
+        if (answered && state_->ready) return 0;
+        state_->renderer.Clear();
+        return answered ? ENODEV : ETIMEDOUT;
+    }
+
+    void Stop()
+    {
+        state_->renderer.Stop();
+    }
+
+private:
+    std::shared_ptr<PlayerState> state_;
+};
+
+Player &ThePlayer()
+{
+    static Player player;
+    return player;
+}
+
+}  // namespace
+
+int PlayerPlay(ToneRequest request)
+{
+    return ThePlayer().Play(std::move(request));
+}
+
+bool PlayerStop()
+{
+    ThePlayer().Stop();
+    return true;
+}

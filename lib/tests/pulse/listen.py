@@ -1,0 +1,234 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""Records the listening scenarios from a PulseAudio server's null sink and measures them.
+
+Usage: listen.py DRIVER [--only TEXT] [--max-click DB] [--no-dropouts] [--max-latency MS]
+
+PULSE_SERVER must name a server whose default sink is the null sink "capture". The
+recorder (parec) runs while DRIVER plays its scenarios and logs its calls; each block
+that parec delivers is stamped with the monotonic clock, so the time at which the sink
+played each sample is known to within the fastest delivery. Per scenario it prints:
+- click: the peak, over 1024-sample Hann frames, of the recording's power above 12 kHz,
+  in dB relative to a full-scale sine (every tone the program makes is below 7.6 kHz);
+- dropouts: runs of 16 or more zero samples where a steady tone should sound;
+- latency: from each call to the first recorded sample that it changed, median and max;
+- pitch and level: the worst error of the steady stretches, in cents and dB.
+With limits given, it exits 1 if any scenario exceeds them.
+"""
+import argparse
+import math
+import os
+import subprocess
+import sys
+import threading
+import time
+
+import numpy as np
+
+RATE = 44100
+FULL_SCALE = 32768.0
+FRAME = 1024
+HOP = 256
+CLICK_BAND_HZ = 12000
+ZERO_RUN = 16
+
+
+def record(parec, blocks, stop):
+    """Reads parec's output, stamping each block with the time it arrived."""
+    while not stop.is_set():
+        data = os.read(parec.stdout.fileno(), 4096)
+        if not data:
+            break
+        blocks.append((time.monotonic(), data))
+
+
+def recording_and_clock(blocks):
+    """The samples, and for each block the time at which sample 0 would have been played
+    had every sample up to the block's end come without delay."""
+    data = b"".join(d for _, d in blocks)
+    samples = np.frombuffer(data[: len(data) // 2 * 2], dtype="<i2").astype(np.float64)
+    starts, offset = [], 0
+    for arrived, d in blocks:
+        offset += len(d) // 2
+        starts.append((arrived, arrived - offset / RATE))
+    return samples, starts
+
+
+def start_between(starts, first, last):
+    """The time of sample 0 as the blocks that arrived between first and last tell it:
+    the least delayed one. Taken per scenario, so that the sink's clock running apart
+    from this one over a long recording does not count."""
+    near = [s for arrived, s in starts if first <= arrived <= last]
+    return min(near) if near else min(s for _, s in starts)
+
+
+def parse_log(text):
+    """Scenarios as (name, [(time, kind, freq, vol), ...])."""
+    scenarios = []
+    for line in text.splitlines():
+        words = line.split()
+        if words[:1] == ["scenario"]:
+            scenarios.append((" ".join(words[1:]), []))
+        elif words[:1] == ["call"] and scenarios:
+            scenarios[-1][1].append((float(words[1]), words[2], float(words[3]), float(words[4])))
+    return scenarios
+
+
+def click_db(x):
+    """Peak power above the click band, over Hann frames, relative to a full-scale sine."""
+    if len(x) < FRAME:
+        return -math.inf
+    window = np.hanning(FRAME)
+    first_bin = int(math.ceil(CLICK_BAND_HZ * FRAME / RATE))
+    starts = np.arange(0, len(x) - FRAME + 1, HOP)
+    frames = np.stack([x[s:s + FRAME] for s in starts]) * window
+    spectrum = np.abs(np.fft.rfft(frames, axis=1)) ** 2
+    band = 2 * spectrum[:, first_bin:].sum(axis=1) / (FRAME * (window ** 2).sum())
+    peak = band.max()
+    return 10 * math.log10(peak / (FULL_SCALE ** 2 / 2)) if peak > 0 else -math.inf
+
+
+def fitted_sine(x, freq, start, end):
+    """Least-squares sine of freq over x[start:end], as a function of sample index."""
+    n = np.arange(start, end)
+    w = 2 * math.pi * freq / RATE
+    basis = np.stack([np.sin(w * n), np.cos(w * n)], axis=1)
+    (a, b), *_ = np.linalg.lstsq(basis, x[start:end], rcond=None)
+    return lambda m: a * np.sin(w * m) + b * np.cos(w * m)
+
+
+def first_change(x, at, before):
+    """The first sample from `at` on that differs from what sounded before."""
+    limit = min(len(x), at + RATE // 2)
+    if before is None:  # silence
+        moved = np.nonzero(np.abs(x[at:limit]) > 4)[0]
+    else:
+        freq = before
+        fit_from = at - RATE // 40
+        if fit_from < 0:
+            return None
+        predict = fitted_sine(x, freq, fit_from, at)
+        m = np.arange(at, limit)
+        moved = np.nonzero(np.abs(x[at:limit] - predict(m)) > 8)[0]
+    return at + int(moved[0]) if len(moved) else None
+
+
+def measured_freq(x):
+    """Frequency from the first to the last rising zero crossing, interpolated."""
+    a, b = x[:-1], x[1:]
+    rising = np.nonzero((a < 0) & (b >= 0))[0]
+    if len(rising) < 3:
+        return None
+    crossings = rising + a[rising] / (a[rising] - b[rising])
+    return (len(crossings) - 1) * RATE / (crossings[-1] - crossings[0])
+
+
+def zero_runs(x):
+    """How many runs of ZERO_RUN or more zero samples x holds."""
+    zero = np.concatenate([[False], x == 0, [False]])
+    edges = np.diff(zero.astype(np.int8))
+    starts, ends = np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0]
+    return int(np.sum(ends - starts >= ZERO_RUN))
+
+
+def measure(name, calls, x, start, next_start):
+    """One scenario's figures."""
+    def index(t):
+        return max(0, min(len(x), int(round((t - start) * RATE))))
+
+    first = index(calls[0][0]) if calls else 0
+    last = index(next_start) if next_start else len(x)
+    result = {"name": name, "click": click_db(x[max(0, first - RATE // 10):last]),
+              "dropouts": 0, "latency": [], "cents": 0.0, "level": 0.0}
+    sounding = None  # the steady tone's frequency, or None for silence or a once-play
+    sounding_vol = 0
+    steady = []  # (from, to, freq, vol) stretches of a steady tone
+    onset = None
+    after_once = False
+    for t, kind, freq, vol in calls:
+        at = index(t)
+        if onset is not None and sounding is not None:
+            steady.append((onset, at, sounding, sounding_vol))
+        # A decaying tone cannot be predicted, and a call that leaves the sound as it was
+        # (a step at a limit, a change at volume 0) changes nothing to hear: no latency.
+        same = kind != "stop" and sounding == freq and sounding_vol == vol
+        silent = (sounding is not None and sounding_vol == 0) or (kind != "stop" and vol == 0)
+        changed = None if after_once or same or silent else first_change(x, at, sounding)
+        after_once = kind == "once"
+        if changed is not None:
+            result["latency"].append((start + changed / RATE - t) * 1000)
+        onset = (changed if changed is not None else at) + RATE // 50
+        if kind in ("start", "change"):
+            sounding, sounding_vol = freq, vol
+        else:
+            sounding = None
+    for begin, end, freq, vol in steady:
+        stretch = x[begin:end - RATE // 100]
+        if len(stretch) < RATE // 5:
+            continue
+        result["dropouts"] += zero_runs(stretch)
+        found = measured_freq(stretch)
+        if found:
+            result["cents"] = max(result["cents"], abs(1200 * math.log2(found / freq)), key=abs)
+        rms = math.sqrt(np.mean(stretch ** 2))
+        if vol > 0 and rms > 0:
+            level = 20 * math.log10(rms * math.sqrt(2) / (32767 * vol))
+            result["level"] = max(result["level"], level, key=abs)
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("driver")
+    parser.add_argument("--only", default="")
+    parser.add_argument("--max-click", type=float)
+    parser.add_argument("--no-dropouts", action="store_true")
+    parser.add_argument("--max-latency", type=float)
+    parser.add_argument("--keep", help="directory to keep the recording and the log in")
+    args = parser.parse_args()
+
+    parec = subprocess.Popen(
+        ["parec", "-d", "capture.monitor", "--raw", "--format=s16le", "--rate=44100",
+         "--channels=1", "--latency-msec=2"], stdout=subprocess.PIPE)
+    blocks, stop = [], threading.Event()
+    reader = threading.Thread(target=record, args=(parec, blocks, stop))
+    reader.start()
+    time.sleep(1.5)  # the null sink settles to the recorder's small blocks
+    driver = subprocess.run([args.driver, args.only], stdout=subprocess.PIPE, text=True)
+    time.sleep(0.3)
+    stop.set()
+    parec.terminate()
+    reader.join()
+    parec.wait()
+    if driver.returncode != 0:
+        print("the driver failed", file=sys.stderr)
+        return 1
+
+    x, starts = recording_and_clock(blocks)
+    scenarios = parse_log(driver.stdout)
+    if args.keep:
+        x.astype("<i2").tofile(os.path.join(args.keep, "recording.raw"))
+        with open(os.path.join(args.keep, "calls.log"), "w") as log:
+            log.write(f"start {start_between(starts, 0, math.inf):.6f}\n" + driver.stdout)
+    failed = False
+    print(f"{'scenario':<14} {'click dBFS':>10} {'dropouts':>8} {'latency ms (median/max)':>24} "
+          f"{'pitch cents':>11} {'level dB':>8}")
+    for k, (name, calls) in enumerate(scenarios):
+        next_start = scenarios[k + 1][1][0][0] - 0.2 if k + 1 < len(scenarios) else None
+        start = start_between(starts, calls[0][0], next_start or math.inf)
+        r = measure(name, calls, x, start, next_start)
+        lat = r["latency"]
+        lat_text = f"{np.median(lat):.1f} / {max(lat):.1f}" if lat else "-"
+        print(f"{name:<14} {r['click']:>10.1f} {r['dropouts']:>8} {lat_text:>24} "
+              f"{r['cents']:>11.3f} {r['level']:>8.3f}")
+        if args.max_click is not None and r["click"] >= args.max_click:
+            failed = True
+        if args.no_dropouts and r["dropouts"]:
+            failed = True
+        if args.max_latency is not None and lat and max(lat) > args.max_latency:
+            failed = True
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

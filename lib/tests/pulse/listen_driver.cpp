@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+// Plays the listening scenarios through the shared library as the program would call it,
+// and logs each call on standard output with the monotonic time it was made:
+//   scenario NAME
+//   call SECONDS KIND FREQ VOL     (KIND: start, change, stop, once)
+// Given a scenario name, it plays only the scenarios whose names contain that text.
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quelmo_wav.h"
+#include "tone_settings.h"
+
+namespace {
+
+double Now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+void Wait(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+void Log(const char *kind, double Freq, double Vol, double at)
+{
+    std::printf("call %.6f %s %.17g %.17g\n", at, kind, Freq, Vol);
+    std::fflush(stdout);
+}
+
+bool Call(const char *kind, double Freq, double Len, double Vol)
+{
+    const double at = Now();
+    const bool once = std::strcmp(kind, "once") == 0;
+    const int32_t result = once ? PlayAttSinWav(Freq, Len, Vol) : PlaySinWav(Freq, Len, Vol);
+    Log(kind, Freq, Vol, at);
+    if (!result) std::perror(kind);
+    return result != 0;
+}
+
+// The program's calls: play at its settings, a step that re-sounds, and stop.
+struct Program {
+    ToneSettings settings;
+    double F() const { return Tone(settings.Note, settings.Oct, settings.Tuning); }
+    bool Play() { return Call("start", F(), 1.0, settings.Vol); }
+    bool StepAndResound(Setting which, int direction)
+    {
+        Step(settings, which, direction);
+        ApplyRange(settings);
+        return Call("change", F(), Length(F()), settings.Vol);
+    }
+    bool Stop() { return Call("stop", 0.0, 0.0, 0.0); }
+};
+
+// Steps one setting `count` times, holding each tone for `hold` seconds.
+bool Steps(Program &program, Setting which, int direction, int count, double hold)
+{
+    bool ok = program.Play();
+    Wait(hold);
+    for (int i = 0; i < count && ok; ++i) {
+        ok = program.StepAndResound(which, direction);
+        Wait(hold);
+    }
+    ok = program.Stop() && ok;
+    Wait(0.3);
+    return ok;
+}
+
+struct Scenario {
+    const char *name;
+    std::function<bool(Program &)> run;
+};
+
+const std::vector<Scenario> &Scenarios()
+{
+    static const std::vector<Scenario> all = {
+        {"start", [](Program &p) {
+             bool ok = true;
+             for (int i = 0; i < 5; ++i) {
+                 ok &= p.Play();
+                 Wait(0.5);
+                 ok &= p.Stop();
+                 Wait(0.3);
+             }
+             return ok;
+         }},
+        {"stop", [](Program &p) {
+             p.settings.Note = 2;  // B, not a whole number of Hz
+             bool ok = true;
+             for (int i = 0; i < 5; ++i) {
+                 ok &= p.Play();
+                 Wait(0.5);
+                 ok &= p.Stop();
+                 Wait(0.3);
+             }
+             return ok;
+         }},
+        {"short run", [](Program &p) {
+             // Start, a note step, a volume step, a hold across two wraps of the 3 s
+             // loop, and a stop.
+             bool ok = p.Play();
+             Wait(0.5);
+             ok &= p.StepAndResound(Setting::Note, 1);
+             Wait(0.5);
+             ok &= p.StepAndResound(Setting::Vol, 1);
+             Wait(6.5);
+             return p.Stop() && ok;
+         }},
+        {"note steps", [](Program &p) { return Steps(p, Setting::Note, 1, 12, 0.4); }},
+        {"octave steps", [](Program &p) {
+             return Steps(p, Setting::Oct, 1, 3, 0.4) && Steps(p, Setting::Oct, -1, 6, 0.4);
+         }},
+        {"volume steps", [](Program &p) {
+             return Steps(p, Setting::Vol, 1, 3, 0.4) && Steps(p, Setting::Vol, -1, 4, 0.4);
+         }},
+        {"held note", [](Program &p) {
+             // C an octave down, re-sounded by a step as the program does: a loop of
+             // about 3 s that is not a whole number of Hz, held across six wraps.
+             p.settings.Note = 3;
+             p.settings.Oct = -1;
+             bool ok = p.Play();
+             Wait(0.3);
+             ok &= p.StepAndResound(Setting::Tuning, 1);
+             Wait(20);
+             return p.Stop() && ok;
+         }},
+        {"once-play", [](Program &) {
+             bool ok = Call("once", 440, 1.0, 0.8);
+             Wait(1.5);
+             ok &= Call("once", 659.25, 1.0, 0.8);
+             Wait(0.4);
+             ok &= Call("stop", 0.0, 0.0, 0.0);
+             Wait(0.3);
+             return ok;
+         }},
+    };
+    return all;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string only = argc > 1 ? argv[1] : "";
+    bool ok = true;
+    for (const Scenario &scenario : Scenarios()) {
+        if (std::string(scenario.name).find(only) == std::string::npos) continue;
+        std::printf("scenario %s\n", scenario.name);
+        std::fflush(stdout);
+        Wait(0.3);
+        Program program;
+        ok &= scenario.run(program);
+        Wait(0.3);
+    }
+    return ok ? 0 : 1;
+}
