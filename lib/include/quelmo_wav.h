@@ -15,7 +15,10 @@
  * A save replaces only a regular file, following links to their final target; a link
  * whose target does not exist gets that file created. It refuses an existing target
  * that is a directory (EISDIR) or any other kind of file, such as a device, FIFO or
- * socket (EEXIST), and a loop of links (ELOOP), before it makes the tone.
+ * socket (EEXIST), and a loop of links (ELOOP), before it makes the tone. On Windows
+ * FileName is in the system's ANSI code page, as the -A functions take it; the new file
+ * is written beside the target and moved over it, a link being replaced, not followed;
+ * a directory is refused (ERROR_ACCESS_DENIED) before the tone is made.
  */
 #ifndef QUELMO_WAV_H
 #define QUELMO_WAV_H

@@ -25,3 +25,8 @@ public:
 // May block while a sound server is slow to answer: the player calls it off its
 // caller's thread.
 std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer);
+
+// True once the process is ending with every thread but the caller's already stopped,
+// as Windows has it when a DLL's objects are destroyed at the process's exit: then no
+// other thread will answer, and nothing may be waited for.
+bool ProcessEnding();

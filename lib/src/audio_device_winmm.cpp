@@ -202,6 +202,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
     return TRUE;
 }
 
+bool ProcessEnding()
+{
+    return unloading == Unloading::Process;
+}
+
 std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer)
 {
     auto device = std::make_unique<WinmmDevice>(renderer);
