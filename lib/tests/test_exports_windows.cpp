@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The four exports on Windows, with no sound output: saves read back, replacing and
-// failing, names in the system code page, causes in GetLastError(), and the DLL's
-// exports bound by ordinal.
+// The four exports on Windows, with no sound output: saves replacing and failing, names
+// in the system code page, causes in GetLastError(), and the DLL's exports bound by
+// ordinal. (What the saves hold, compare_saves.sh checks.)
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -22,48 +22,16 @@ using PlayFunction = int32_t(QUELMO_WAV_CALL *)(double, double, double);
 
 class Exports : public testing::Test {
 protected:
-    std::string Path(const char *name) const { return dir_.Path(name); }
-    std::set<std::string> Listing() const { return dir_.Listing(); }
-
     ScratchDir dir_;
 };
 
-TEST_F(Exports, SaveWritesTheImageAsAWavFile)
-{
-    const struct {
-        const char *name;
-        SaveFunction save;
-        double Freq, Len;
-        uint32_t n;
-        std::vector<int16_t> first;
-    } cases[] = {
-        {"steady 3 s", SaveSinWav, 440, 3.0, 132300, {0, 821, 1639}},
-        {"steady, length fitted", SaveSinWav, 466.1637615180899, 1.0, 44084, {0, 870, 1736}},
-        {"decaying", SaveAttSinWav, 440, 1.0, 44100, {0, 131, 262}},
-        {"decaying, length not fitted", SaveAttSinWav, 466.1637615180899, 1.0, 44100, {0, 139, 278}},
-        {"no samples", SaveSinWav, 0.5, 1.0, 0, {}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = Path("tone.wav");
-        ASSERT_EQ(c.save(path.c_str(), c.Freq, c.Len, 0.4), -1);
-        const Bytes file = ReadFile(path);
-        EXPECT_EQ(file.size(), 44 + 2 * c.n);
-        EXPECT_EQ(file, *WavImage);
-        EXPECT_EQ(FieldAt(file, 40, 4), 2 * c.n);
-        const auto samples = SamplesOf(file, 44);
-        EXPECT_EQ(std::vector<int16_t>(samples.begin(), samples.begin() + c.first.size()), c.first);
-    }
-    EXPECT_EQ(Listing(), std::set<std::string>{"tone.wav"});
-}
-
 TEST_F(Exports, SaveReplacesAnExistingFile)
 {
-    const std::string path = Path("old.wav");
+    const std::string path = dir_.Path("old.wav");
     WriteFile(path, std::string(300000, 'x'));
     ASSERT_EQ(SaveSinWav(path.c_str(), 440, 1.0, 0.4), -1);
     EXPECT_EQ(ReadFile(path), *WavImage);
-    EXPECT_EQ(Listing(), std::set<std::string>{"old.wav"});
+    EXPECT_EQ(dir_.Listing(), std::set<std::string>{"old.wav"});
 }
 
 TEST_F(Exports, FileNameIsInTheSystemCodePage)
@@ -72,10 +40,10 @@ TEST_F(Exports, FileNameIsInTheSystemCodePage)
     wchar_t wide[MAX_PATH];
     ASSERT_GT(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, wide, MAX_PATH), 0);
     // Joined as bytes: std::filesystem would take the name for UTF-8.
-    const std::string path = Path("") + name;
+    const std::string path = dir_.Path("") + name;
     ASSERT_EQ(SaveSinWav(path.c_str(), 440, 0.5, 0.4), -1);
     EXPECT_EQ(ReadFile(path), *WavImage);
-    EXPECT_TRUE(fs::exists(fs::path(Path("")) / wide));
+    EXPECT_TRUE(fs::exists(fs::path(dir_.Path("")) / wide));
 }
 
 // Opens path so that it can be neither written, renamed nor replaced until closed.
@@ -96,8 +64,8 @@ private:
 
 TEST_F(Exports, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
 {
-    WriteFile(Path("old.wav"), "keep");
-    fs::create_directories(Path("folder/inside"));
+    WriteFile(dir_.Path("old.wav"), "keep");
+    fs::create_directories(dir_.Path("folder/inside"));
     const struct {
         const char *name;
         DWORD cause;
@@ -107,24 +75,24 @@ TEST_F(Exports, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
         {"old.wav", ERROR_ACCESS_DENIED},  // held open by another handle
         {"bad<name>.wav", ERROR_INVALID_NAME},
     };
-    const HeldOpen old(Path("old.wav"));
+    const HeldOpen old(dir_.Path("old.wav"));
     ASSERT_TRUE(old.Held());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         for (SaveFunction save : {SaveSinWav, SaveAttSinWav}) {
             SetLastError(0);
-            EXPECT_EQ(save(Path(c.name).c_str(), 440, 0.5, 0.4), 0);
+            EXPECT_EQ(save(dir_.Path(c.name).c_str(), 440, 0.5, 0.4), 0);
             EXPECT_EQ(GetLastError(), c.cause);
         }
     }
-    EXPECT_EQ(Listing(), (std::set<std::string>{"old.wav", "folder", "folder\\inside"}));
-    EXPECT_EQ(ReadFile(Path("old.wav")), Bytes({'k', 'e', 'e', 'p'}));
-    EXPECT_TRUE(fs::is_directory(Path("folder/inside")));
+    EXPECT_EQ(dir_.Listing(), (std::set<std::string>{"old.wav", "folder", "folder\\inside"}));
+    EXPECT_EQ(ReadFile(dir_.Path("old.wav")), Bytes({'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(fs::is_directory(dir_.Path("folder/inside")));
 }
 
 TEST_F(Exports, RefusalsLeaveTheirCauseInGetLastError)
 {
-    const std::string path = Path("tone.wav");
+    const std::string path = dir_.Path("tone.wav");
     const struct {
         const char *name;
         int32_t (*call)(const std::string &path);
@@ -150,7 +118,7 @@ TEST_F(Exports, RefusalsLeaveTheirCauseInGetLastError)
     // Saves work all the same, and a stop is harmless.
     EXPECT_EQ(SaveSinWav(path.c_str(), 440, 1.0, 0.4), -1);
     EXPECT_NE(PlaySinWav(0.0, 1.0, 0.4), 0);
-    EXPECT_EQ(Listing(), std::set<std::string>{"tone.wav"});
+    EXPECT_EQ(dir_.Listing(), std::set<std::string>{"tone.wav"});
 }
 
 // An export found by GetProcAddress as the function it is.
@@ -182,12 +150,12 @@ TEST_F(Exports, EachExportIsFoundByItsOrdinal)
     // Ordinal 1 saves the decaying tone of the length given, ordinal 3 the steady one
     // fitted to whole cycles: each the image this process makes of the same tone.
     const double ASharp = 466.1637615180899;
-    ASSERT_EQ(saveAtt(Path("1.wav").c_str(), ASharp, 1.0, 0.4), -1);
+    ASSERT_EQ(saveAtt(dir_.Path("1.wav").c_str(), ASharp, 1.0, 0.4), -1);
     ASSERT_EQ(MakeAttSinWav(ASharp, 1.0, 0.4), 0);
-    EXPECT_EQ(ReadFile(Path("1.wav")), *WavImage);
-    ASSERT_EQ(save(Path("3.wav").c_str(), ASharp, 1.0, 0.4), -1);
+    EXPECT_EQ(ReadFile(dir_.Path("1.wav")), *WavImage);
+    ASSERT_EQ(save(dir_.Path("3.wav").c_str(), ASharp, 1.0, 0.4), -1);
     ASSERT_EQ(MakeSinWav(ASharp, FitLength(1.0, ASharp), 0.4), 0);
-    EXPECT_EQ(ReadFile(Path("3.wav")), *WavImage);
+    EXPECT_EQ(ReadFile(dir_.Path("3.wav")), *WavImage);
 
     // Ordinals 2 and 4 play: with no output they fail for want of it, and stop harmlessly.
     for (const PlayFunction p : {playAtt, play}) {
