@@ -27,10 +27,8 @@ struct Block {
     int16_t samples[BlockSamples];
 };
 
-// How the DLL is being unloaded, if it is: learnt by DllMain before the library's
-// objects are destroyed, with the system's loader lock held.
-enum class Unloading { No, Library, Process };
-Unloading unloading = Unloading::No;
+// Set by DllMain when the process ends: the system has then ended every other thread.
+bool processEnding = false;
 
 class WinmmDevice final : public AudioDevice {
 public:
@@ -38,40 +36,26 @@ public:
 
     ~WinmmDevice() override
     {
-        switch (unloading) {
-        case Unloading::Process:
-            // At the process's exit the system has ended every other thread, the
-            // output's own ones too: nothing can be closed, nor needs to be.
-            return;
-        case Unloading::Library:
-            LetGoWhileUnloading();
-            return;
-        case Unloading::No:
-            break;
-        }
+        // The output's own threads are gone too: nothing can be closed, nor needs to be.
+        if (processEnding) return;
         if (thread_) {
             closing_ = true;
-            SetEvent(release_);
             SetEvent(wake_);
             WaitForSingleObject(thread_, INFINITE);
             CloseHandle(thread_);
         }
         if (output_) {
             waveOutReset(output_);
-            UnprepareBlocks();
+            for (Block &block : blocks_) waveOutUnprepareHeader(output_, &block.header, sizeof block.header);
             waveOutClose(output_);
         }
-        delete[] blocks_;
-        for (HANDLE event : {wake_, done_, release_})
-            if (event) CloseHandle(event);
+        if (wake_) CloseHandle(wake_);
     }
 
     bool Open()
     {
         wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (!wake_ || !done_ || !release_) return false;
+        if (!wake_) return false;
         WAVEFORMATEX format{};
         format.wFormatTag = WAVE_FORMAT_PCM;
         format.nChannels = 1;
@@ -85,8 +69,7 @@ public:
             output_ = nullptr;
             return false;
         }
-        for (int k = 0; k < BlockCount; ++k) {
-            Block &block = blocks_[k];
+        for (Block &block : blocks_) {
             block.header.lpData = reinterpret_cast<LPSTR>(block.samples);
             block.header.dwBufferLength = sizeof block.samples;
             if (waveOutPrepareHeader(output_, &block.header, sizeof block.header) != MMSYSERR_NOERROR)
@@ -111,44 +94,6 @@ public:
     bool Lost() override { return lost_; }
 
 private:
-    // While the library is being unloaded no thread can start or end, and closing the
-    // output would wait for threads of its own to end. So the device thread stops for
-    // good where it runs only the system's code; once the blocks still queued have
-    // played (93 ms at most), the output is closed, after the unloading, by a thread
-    // that runs nothing but the system's waveOutClose. The events stay: the output
-    // signals wake_ as it closes, and the stopped thread waits for release_.
-    void LetGoWhileUnloading()
-    {
-        if (thread_) {
-            closing_ = true;
-            SetEvent(wake_);
-            WaitForSingleObject(done_, INFINITE);
-            CloseHandle(thread_);
-        }
-        if (!output_) return;
-        for (int waited = 0; AnyBlockQueued(); waited += 5) {
-            if (waited >= 1000) return;  // the output has stalled: left as it is
-            Sleep(5);
-        }
-        UnprepareBlocks();
-        delete[] blocks_;
-        const auto close = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(waveOutClose));
-        if (const HANDLE closer = CreateThread(nullptr, 0, close, output_, 0, nullptr)) CloseHandle(closer);
-    }
-
-    bool AnyBlockQueued() const
-    {
-        for (int k = 0; k < BlockCount; ++k)
-            if (blocks_[k].header.dwFlags & WHDR_INQUEUE) return true;
-        return false;
-    }
-
-    void UnprepareBlocks()
-    {
-        for (int k = 0; k < BlockCount; ++k)
-            waveOutUnprepareHeader(output_, &blocks_[k].header, sizeof blocks_[k].header);
-    }
-
     static unsigned __stdcall Run(void *self)
     {
         static_cast<WinmmDevice *>(self)->Feed();
@@ -164,15 +109,11 @@ private:
             if (running_ && !lost_) QueueFreeBlocks();
             WaitForSingleObject(wake_, INFINITE);
         }
-        // Done with the renderer; ends once let go, which it is unless the library is
-        // being unloaded: then it waits here, in the system's code, for good.
-        SignalObjectAndWait(done_, release_, INFINITE, FALSE);
     }
 
     void QueueFreeBlocks()
     {
-        for (int k = 0; k < BlockCount; ++k) {
-            Block &block = blocks_[k];
+        for (Block &block : blocks_) {
             if (block.header.dwFlags & WHDR_INQUEUE) continue;
             if (closing_ || !running_) break;
             renderer_.Render(block.samples, BlockSamples);
@@ -186,25 +127,32 @@ private:
     ToneRenderer &renderer_;
     HWAVEOUT output_ = nullptr;
     HANDLE wake_ = nullptr;
-    HANDLE done_ = nullptr;     // set once the thread no longer calls the renderer
-    HANDLE release_ = nullptr;  // lets the thread end
     HANDLE thread_ = nullptr;
     std::atomic<bool> running_{false}, closing_{false}, lost_{false};
-    Block *blocks_ = new Block[BlockCount];  // left to the output if it stalls while unloading
+    Block blocks_[BlockCount];
 };
 
 }  // namespace
 
-// The DLL's entry point, before the C++ runtime's own teardown.
+// The DLL's entry point, called before the C++ runtime's own.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
-    if (reason == DLL_PROCESS_DETACH) unloading = reserved ? Unloading::Process : Unloading::Library;
+    // Once loaded, the DLL stays until the process ends. The player's thread runs the
+    // DLL's code, and no thread can end while a DLL is being unloaded: unloading would
+    // pull the code from under it.
+    if (reason == DLL_PROCESS_ATTACH) {
+        HMODULE self;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<LPCWSTR>(&DllMain), &self);
+    }
+    // Pinned, it is detached only as the process ends, which lpReserved then says.
+    if (reason == DLL_PROCESS_DETACH && reserved) processEnding = true;
     return TRUE;
 }
 
 bool ProcessEnding()
 {
-    return unloading == Unloading::Process;
+    return processEnding;
 }
 
 std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer)

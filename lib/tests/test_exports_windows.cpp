@@ -164,7 +164,9 @@ TEST_F(Exports, EachExportIsFoundByItsOrdinal)
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
         EXPECT_NE(p(0.0, 1.0, 0.4), 0);
     }
+    // Freed, the DLL stays loaded: its player's thread runs its code until the process ends.
     EXPECT_TRUE(FreeLibrary(dll));
+    EXPECT_EQ(GetModuleHandleA("quelmo_wav.dll"), dll);
 }
 
 }  // namespace

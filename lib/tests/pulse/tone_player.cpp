@@ -3,7 +3,8 @@
 // given number of seconds, then stops it, then stays on for the given number of seconds
 // more (none by default). Exits non-zero if the start or the stop fails. On Windows it
 // binds the DLL as a program in another language would: loaded at run time, PlaySinWav
-// found by its ordinal, and unloaded at the end.
+// found by its ordinal, and freed at the end.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,30 @@
 #ifdef _WIN32
 #include <windows.h>
 #endif
+
+namespace {
+
+// Says why a call failed: errno, or on Windows the system's error code.
+void Report(const char *call)
+{
+#ifdef _WIN32
+    std::fprintf(stderr, "%s: error %lu\n", call, GetLastError());
+#else
+    std::perror(call);
+#endif
+}
+
+// Whether a play failed because the output did not answer in time.
+bool TimedOut()
+{
+#ifdef _WIN32
+    return GetLastError() == ERROR_TIMEOUT;
+#else
+    return errno == ETIMEDOUT;
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -32,24 +57,28 @@ int main(int argc, char **argv)
 #else
     const auto play = PlaySinWav;
 #endif
-    if (!play(440.0, 1.0, 0.4)) {
-        std::perror("PlaySinWav(440, 1, 0.4)");
+    // An output slow to open the first time (a sound server waking) makes a play give up
+    // after half a second while it opens on, for the next play: plays for 5 s at most.
+    bool started = play(440.0, 1.0, 0.4);
+    for (int attempt = 1; !started && TimedOut() && attempt < 10; ++attempt) started = play(440.0, 1.0, 0.4);
+    if (!started) {
+        Report("PlaySinWav(440, 1, 0.4)");
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argv[1])));
     if (!play(0.0, 0.0, 0.0)) {
-        std::perror("PlaySinWav(0, 0, 0)");
+        Report("PlaySinWav(0, 0, 0)");
         return 1;
     }
     if (argc == 3) std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argv[2])));
 #ifdef _WIN32
-    if (!FreeLibrary(dll) || GetModuleHandleA("quelmo_wav.dll")) {
-        std::fprintf(stderr, "quelmo_wav.dll not unloaded: error %lu\n", GetLastError());
+    if (!FreeLibrary(dll)) {
+        std::fprintf(stderr, "FreeLibrary: error %lu\n", GetLastError());
         return 1;
     }
-    // The library hands its output over to be closed once unloaded. Let that happen:
-    // Wine 8 may crash when a process ends with a waveform output still open.
-    Sleep(500);
+    // The DLL stays loaded, and its player closes the output 3 s after the stop. Wait
+    // for that: Wine 8 may crash when a process ends with a waveform output open.
+    Sleep(3500);
 #endif
     return 0;
 }
