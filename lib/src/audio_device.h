@@ -25,3 +25,7 @@ public:
 // May block while a sound server is slow to answer: the player calls it off its
 // caller's thread.
 std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer);
+
+// The outputs that OpenAudioDevice chooses from on Linux, with the same contract.
+std::unique_ptr<AudioDevice> OpenPulseAudioDevice(ToneRenderer &renderer);
+std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer);

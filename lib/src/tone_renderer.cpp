@@ -18,6 +18,8 @@ constexpr size_t MaxVoices = 8;
 constexpr size_t ChunkSize = 256;
 // How far into a new looping tone its start may be moved to meet the old tone's phase.
 constexpr int64_t AlignmentSpan = 8192;
+// How long an ended sound is kept, for a rewrite of samples already given.
+constexpr int64_t RewriteSpan = SampleRate;
 
 // The fade-in gain x samples into a fade: half a cosine from 0 to 1; a fade-out's gain
 // is 1 minus this, so a crossfade's two gains always add up to 1.
@@ -83,23 +85,70 @@ void ToneRenderer::Play(ToneRequest request)
     Voice voice{std::move(request), samples, 0, 0, false, Never};
     voice.fadesIn = voice.sound.loop;
     const std::lock_guard<std::mutex> hold(mutex_);
-    voice.start = now_;
+    const int64_t at = ChangeTime();
+    voice.start = at;
+    // Sounds that would only have started later were never heard: they go.
+    voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice &v) { return v.start >= at; }),
+                  voices_.end());
     if (voice.sound.loop) {
         const auto old = std::find_if(voices_.rbegin(), voices_.rend(), [&](const Voice &v) {
-            return v.sound.loop && !v.Ended(now_);
+            return v.sound.loop && !v.Ended(at);
         });
-        if (old != voices_.rend()) voice.firstIndex = AlignedStart(*old, voice.sound.Freq, now_);
+        if (old != voices_.rend()) voice.firstIndex = AlignedStart(*old, voice.sound.Freq, at);
     }
-    FadeOutAll();
-    DropEnded();
+    FadeOutAll(at);
     if (voices_.size() + 1 > MaxVoices) voices_.erase(voices_.begin());
     voices_.push_back(std::move(voice));
+    Changed();
 }
 
 void ToneRenderer::Stop()
 {
     const std::lock_guard<std::mutex> hold(mutex_);
-    FadeOutAll();
+    FadeOutAll(ChangeTime());
+    Changed();
+}
+
+void ToneRenderer::SetRewriting(std::function<int64_t()> earliest, std::function<void()> changed)
+{
+    const std::lock_guard<std::mutex> hold(mutex_);
+    earliestChange_ = std::move(earliest);
+    changed_ = std::move(changed);
+}
+
+void ToneRenderer::Changed()
+{
+    if (changed_ && stale_) changed_();
+}
+
+int64_t ToneRenderer::Now() const
+{
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return now_;
+}
+
+int64_t ToneRenderer::RenderRewriting(int64_t given, size_t more, std::vector<int16_t> &out)
+{
+    const std::lock_guard<std::mutex> hold(mutex_);
+    stale_ = false;
+    if (now_ > given) now_ = given;  // never past what the device holds
+    const int64_t from = now_;
+    out.resize(static_cast<size_t>(given - from) + more);
+    RenderLocked(out.data(), out.size());
+    return from;
+}
+
+// When a change asked for now takes effect: at the next sample rendered, or earlier
+// where the device can still rewrite what it was given, and then from there on.
+int64_t ToneRenderer::ChangeTime()
+{
+    if (!earliestChange_) return now_;
+    const int64_t at = std::clamp(earliestChange_(), now_ - RewriteSpan, now_);
+    if (at < now_) {
+        now_ = at;
+        stale_ = true;
+    }
+    return at;
 }
 
 void ToneRenderer::Clear()
@@ -114,23 +163,28 @@ bool ToneRenderer::Sounding() const
     return std::any_of(voices_.begin(), voices_.end(), [&](const Voice &v) { return !v.Ended(now_); });
 }
 
-void ToneRenderer::FadeOutAll()
+void ToneRenderer::FadeOutAll(int64_t at)
 {
-    for (Voice &voice : voices_) voice.fadeOutAt = std::min(voice.fadeOutAt, now_);
+    for (Voice &voice : voices_) voice.fadeOutAt = std::min(voice.fadeOutAt, at);
 }
 
+// Drops the sounds that ended long enough ago that no rewrite reaches back to them.
 void ToneRenderer::DropEnded()
 {
-    voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice &v) { return v.Ended(now_); }),
+    const int64_t before = earliestChange_ ? now_ - RewriteSpan : now_;
+    voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice &v) { return v.Ended(before); }),
                   voices_.end());
 }
 
 // Adds the voice's samples at times from to from+count-1, under its fades, to mix.
 void ToneRenderer::AddVoice(const Voice &voice, int64_t from, size_t count, double *mix)
 {
-    int16_t samples[ChunkSize];
+    if (from + static_cast<int64_t>(count) <= voice.start) return;
+    // A voice starts within the chunk only after a rewrite moved the time back.
+    const size_t silent = static_cast<size_t>(std::max<int64_t>(0, voice.start - from));
+    int16_t samples[ChunkSize] = {};
     const int64_t first = voice.firstIndex + (from - voice.start);
-    size_t j = 0;
+    size_t j = silent;
     for (; j < count && first + static_cast<int64_t>(j) < voice.imageSamples; ++j)
         samples[j] = ImageSample(*voice.sound.image, first + j);
     if (j < count && voice.sound.loop)
@@ -139,7 +193,7 @@ void ToneRenderer::AddVoice(const Voice &voice, int64_t from, size_t count, doub
         std::fill(samples + j, samples + count, int16_t{0});
 
     const auto &fadeIn = FadeIn();
-    for (j = 0; j < count; ++j) {
+    for (j = silent; j < count; ++j) {
         const int64_t time = from + static_cast<int64_t>(j);
         double gain = 1;
         if (voice.fadesIn && time - voice.start < FadeSamples) gain = fadeIn[time - voice.start];
@@ -152,6 +206,11 @@ void ToneRenderer::AddVoice(const Voice &voice, int64_t from, size_t count, doub
 void ToneRenderer::Render(int16_t *out, size_t count)
 {
     const std::lock_guard<std::mutex> hold(mutex_);
+    RenderLocked(out, count);
+}
+
+void ToneRenderer::RenderLocked(int16_t *out, size_t count)
+{
     for (size_t done = 0; done < count;) {
         const size_t chunk = std::min(ChunkSize, count - done);
         double mix[ChunkSize] = {};

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -39,6 +40,19 @@ public:
     // The next count samples, silence where nothing sounds: the device's side.
     void Render(int16_t *out, size_t count);
 
+    // For a device that queues samples ahead and can rewrite those not yet played:
+    // earliest tells the earliest time (in samples rendered) at which a change can still
+    // be heard, and changed is called, under the renderer's lock and so without blocking,
+    // when samples already given must be given again. Nulls: changes take effect at the
+    // next sample rendered.
+    void SetRewriting(std::function<int64_t()> earliest, std::function<void()> changed);
+    // The time of the next sample Render gives.
+    int64_t Now() const;
+    // For such a device, which has been given every sample before the time given: the
+    // samples from the first one a change made stale (or from given, if none) up to
+    // more samples past given, into out. Returns the time of out's first sample.
+    int64_t RenderRewriting(int64_t given, size_t more, std::vector<int16_t> &out);
+
 private:
     struct Voice {
         ToneRequest sound;
@@ -51,10 +65,16 @@ private:
     };
     static void AddVoice(const Voice &voice, int64_t from, size_t count, double *mix);
     static int64_t AlignedStart(const Voice &old, double Freq, int64_t now);
-    void FadeOutAll();
+    int64_t ChangeTime();
+    void Changed();
+    void FadeOutAll(int64_t at);
     void DropEnded();
+    void RenderLocked(int16_t *out, size_t count);
 
     mutable std::mutex mutex_;
     std::vector<Voice> voices_;  // oldest first; the last one is what was asked for last
     int64_t now_ = 0;            // the time of the next sample Render gives
+    std::function<int64_t()> earliestChange_;
+    std::function<void()> changed_;
+    bool stale_ = false;  // samples already given changed since the device last took any
 };

@@ -40,7 +40,7 @@ wait_for has_recorder || fail "the recorder did not connect"
 # it time to settle before the tone starts.
 sleep 2
 
-SDL_AUDIODRIVER=pulseaudio timeout 20 "$player" 3 || fail "the tone player failed"
+timeout 20 "$player" 3 || fail "the tone player failed"
 sleep 0.5
 
 kill "$recorder_pid"
