@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "audio_device.h"
@@ -20,7 +19,7 @@ namespace {
 constexpr int64_t QueueSamples = SampleRate / 10;  // what the server holds: 100 ms
 constexpr int64_t RequestSamples = SampleRate / 200;  // it asks for more every 5 ms
 // How far past the server's read point, as last reported and carried forward by the
-// clock, a change is placed: room for the report's age and for the rewrite's trip.
+// clock, a change is placed: room for the report's age and for the write's trip.
 constexpr int64_t ChangeMarginSamples = SampleRate / 100;
 
 class PulseAudioDevice : public AudioDevice {
@@ -55,8 +54,7 @@ private:
     bool pausing_ = false;
     int64_t pauseAt_ = 0;  // the stream is corked once the server has read this far
     std::vector<int16_t> samples_;
-    // The server's read point as last reported, for any thread.
-    std::mutex readMutex_;
+    // The server's read point as last reported.
     int64_t readIndex_ = 0;  // samples
     timeval readStamp_{};
     bool reading_ = false;  // the stream was playing then
@@ -64,7 +62,7 @@ private:
 
 PulseAudioDevice::~PulseAudioDevice()
 {
-    renderer_.SetRewriting(nullptr, nullptr);
+    renderer_.SetRewriting(nullptr);
     if (loop_) {
         pa_threaded_mainloop_lock(loop_);
         if (stream_) {
@@ -112,7 +110,9 @@ void PulseAudioDevice::OnWake(pa_mainloop_api *, pa_io_event *, int fd, pa_io_ev
     char drained[64];
     while (read(fd, drained, sizeof drained) > 0) {
     }
-    static_cast<PulseAudioDevice *>(self)->Write(0);
+    auto &device = *static_cast<PulseAudioDevice *>(self);
+    device.NoteReadPoint();
+    device.Write(0);
 }
 
 // Keeps the server's last reported read point, and asks for the next report.
@@ -120,7 +120,6 @@ void PulseAudioDevice::NoteReadPoint()
 {
     const pa_timing_info *timing = pa_stream_get_timing_info(stream_);
     if (timing && !timing->read_index_corrupt) {
-        const std::lock_guard<std::mutex> hold(readMutex_);
         readIndex_ = timing->read_index / 2;
         readStamp_ = timing->timestamp;
         reading_ = timing->playing != 0;
@@ -130,10 +129,10 @@ void PulseAudioDevice::NoteReadPoint()
 }
 
 // The renderer's time from which a change can still be heard: the read point carried
-// forward to now while the stream plays, plus the margin.
+// forward to now while the stream plays, plus the margin. Changes are placed by this
+// thread, just before it writes them, so a late wake-up costs time, not a broken tone.
 int64_t PulseAudioDevice::EarliestChange()
 {
-    const std::lock_guard<std::mutex> hold(readMutex_);
     int64_t read = readIndex_;
     if (reading_) read += static_cast<int64_t>(pa_timeval_age(&readStamp_)) * SampleRate / 1000000;
     return base_ + read + ChangeMarginSamples;
@@ -144,19 +143,16 @@ int64_t PulseAudioDevice::EarliestChange()
 void PulseAudioDevice::Write(size_t samples)
 {
     if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
-    const int64_t from = renderer_.RenderRewriting(base_ + written_, samples, samples_) - base_;
+    const int64_t from = renderer_.RenderRewriting(base_ + written_, EarliestChange(), samples, samples_) - base_;
     if (samples_.empty()) return;
     const bool rewrite = from != written_;
     pa_stream_write(stream_, samples_.data(), samples_.size() * 2, nullptr, rewrite ? from * 2 : 0,
                     rewrite ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
     written_ = from + static_cast<int64_t>(samples_.size());
-    if (pausing_) {
-        const std::lock_guard<std::mutex> hold(readMutex_);
-        if (readIndex_ >= pauseAt_) {
-            pausing_ = false;
-            reading_ = false;  // the read point stays where it is until the next resume
-            if (pa_operation *cork = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(cork);
-        }
+    if (pausing_ && readIndex_ >= pauseAt_) {
+        pausing_ = false;
+        reading_ = false;  // the read point stays where it is until the next resume
+        if (pa_operation *cork = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(cork);
     }
 }
 
@@ -212,8 +208,7 @@ bool PulseAudioDevice::Open()
     pa_threaded_mainloop_unlock(loop_);
     if (!ok) return false;
     const int wakeFd = wake_[1];
-    renderer_.SetRewriting([this] { return EarliestChange(); },
-                           [wakeFd] { (void)!write(wakeFd, "", 1); });
+    renderer_.SetRewriting([wakeFd] { (void)!write(wakeFd, "", 1); });
     return true;
 }
 

@@ -81,12 +81,38 @@ int64_t ToneRenderer::AlignedStart(const Voice &old, double Freq, int64_t now)
 
 void ToneRenderer::Play(ToneRequest request)
 {
-    const int32_t samples = static_cast<int32_t>((request.image->size() - WavHeaderSize) / 2);
-    Voice voice{std::move(request), samples, 0, 0, false, Never};
-    voice.fadesIn = voice.sound.loop;
     const std::lock_guard<std::mutex> hold(mutex_);
-    const int64_t at = ChangeTime();
-    voice.start = at;
+    Change(Pending{true, std::move(request)});
+}
+
+void ToneRenderer::Stop()
+{
+    const std::lock_guard<std::mutex> hold(mutex_);
+    Change(Pending{false, {}});
+}
+
+// A change takes effect at the next sample rendered; for a device that rewrites what it
+// holds, it waits for the device, which places it as early as it still can.
+void ToneRenderer::Change(Pending change)
+{
+    if (!changed_) {
+        Apply(std::move(change), now_);
+        return;
+    }
+    pending_.push_back(std::move(change));
+    changed_();
+}
+
+void ToneRenderer::Apply(Pending change, int64_t at)
+{
+    if (!change.play) {
+        FadeOutAll(at);
+        return;
+    }
+    ToneRequest &request = change.request;
+    const int32_t samples = static_cast<int32_t>((request.image->size() - WavHeaderSize) / 2);
+    Voice voice{std::move(request), samples, at, 0, false, Never};
+    voice.fadesIn = voice.sound.loop;
     // Sounds that would only have started later were never heard: they go.
     voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice &v) { return v.start >= at; }),
                   voices_.end());
@@ -99,26 +125,19 @@ void ToneRenderer::Play(ToneRequest request)
     FadeOutAll(at);
     if (voices_.size() + 1 > MaxVoices) voices_.erase(voices_.begin());
     voices_.push_back(std::move(voice));
-    Changed();
 }
 
-void ToneRenderer::Stop()
+void ToneRenderer::ApplyPending(int64_t at)
 {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    FadeOutAll(ChangeTime());
-    Changed();
+    for (Pending &change : pending_) Apply(std::move(change), at);
+    pending_.clear();
 }
 
-void ToneRenderer::SetRewriting(std::function<int64_t()> earliest, std::function<void()> changed)
+void ToneRenderer::SetRewriting(std::function<void()> changed)
 {
     const std::lock_guard<std::mutex> hold(mutex_);
-    earliestChange_ = std::move(earliest);
+    ApplyPending(now_);
     changed_ = std::move(changed);
-}
-
-void ToneRenderer::Changed()
-{
-    if (changed_ && stale_) changed_();
 }
 
 int64_t ToneRenderer::Now() const
@@ -127,39 +146,31 @@ int64_t ToneRenderer::Now() const
     return now_;
 }
 
-int64_t ToneRenderer::RenderRewriting(int64_t given, size_t more, std::vector<int16_t> &out)
+int64_t ToneRenderer::RenderRewriting(int64_t given, int64_t earliest, size_t more, std::vector<int16_t> &out)
 {
     const std::lock_guard<std::mutex> hold(mutex_);
-    stale_ = false;
-    if (now_ > given) now_ = given;  // never past what the device holds
+    now_ = std::min(now_, given);  // never past what the device holds
+    if (!pending_.empty()) {
+        now_ = std::clamp(earliest, now_ - RewriteSpan, now_);
+        ApplyPending(now_);
+    }
     const int64_t from = now_;
     out.resize(static_cast<size_t>(given - from) + more);
     RenderLocked(out.data(), out.size());
     return from;
 }
 
-// When a change asked for now takes effect: at the next sample rendered, or earlier
-// where the device can still rewrite what it was given, and then from there on.
-int64_t ToneRenderer::ChangeTime()
-{
-    if (!earliestChange_) return now_;
-    const int64_t at = std::clamp(earliestChange_(), now_ - RewriteSpan, now_);
-    if (at < now_) {
-        now_ = at;
-        stale_ = true;
-    }
-    return at;
-}
-
 void ToneRenderer::Clear()
 {
     const std::lock_guard<std::mutex> hold(mutex_);
     voices_.clear();
+    pending_.clear();
 }
 
 bool ToneRenderer::Sounding() const
 {
     const std::lock_guard<std::mutex> hold(mutex_);
+    if (!pending_.empty()) return true;
     return std::any_of(voices_.begin(), voices_.end(), [&](const Voice &v) { return !v.Ended(now_); });
 }
 
@@ -171,7 +182,7 @@ void ToneRenderer::FadeOutAll(int64_t at)
 // Drops the sounds that ended long enough ago that no rewrite reaches back to them.
 void ToneRenderer::DropEnded()
 {
-    const int64_t before = earliestChange_ ? now_ - RewriteSpan : now_;
+    const int64_t before = changed_ ? now_ - RewriteSpan : now_;
     voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice &v) { return v.Ended(before); }),
                   voices_.end());
 }
