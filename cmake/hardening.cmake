@@ -51,14 +51,20 @@ if(NOT ORVESSA_SANITIZE)
   orvessa_default_compile_flag(-D_FORTIFY_SOURCE=2 "_FORTIFY_SOURCE" OPTIMISED)
 endif()
 
+# MinGW keeps the checks of both, and the stack protector's guard, in libssp.
+if(MINGW)
+  link_libraries(ssp)
+endif()
+
 # -fPIE for the objects of executables, -pie to link them.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 check_pie_supported()
 
+# RELRO and binding at load are ELF's; Windows binaries are relocated and bound at load.
 set(packager_ldflags "${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_SHARED_LINKER_FLAGS}")
-if(NOT packager_ldflags MATCHES "relro")
+if(NOT WIN32 AND NOT packager_ldflags MATCHES "relro")
   add_link_options(LINKER:-z,relro)
 endif()
-if(NOT packager_ldflags MATCHES "z,?(now|lazy)")
+if(NOT WIN32 AND NOT packager_ldflags MATCHES "z,?(now|lazy)")
   add_link_options(LINKER:-z,now)
 endif()

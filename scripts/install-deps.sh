@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian/Ubuntu packages that building and running Orvessa need; with
 # --package, also those that packing it into a .deb needs; with --tests, also those that
-# its tests and benchmarks need.
+# its tests and benchmarks need; with --windows, only those that cross-building the
+# library for Windows and testing it under Wine need.
 set -euo pipefail
 
 packages=(
@@ -22,6 +23,14 @@ case "${1:-}" in
       "${package_tools[@]}" appstream desktop-file-utils devscripts lintian groff-base man-db
     )
     ;;
+  --windows)
+    packages=(
+      cmake make
+      g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest
+      wine wine64
+      python3 pulseaudio pulseaudio-utils
+    )
+    ;;
 esac
 
 missing=()
@@ -34,4 +43,4 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"

@@ -73,3 +73,8 @@ std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer)
     }
     return std::make_unique<SdlAudioDevice>(id);
 }
+
+bool ProcessEnding()
+{
+    return false;  // a process's threads run on while it exits
+}

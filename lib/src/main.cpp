@@ -6,7 +6,9 @@
 #include <cmath>
 #include <new>
 
+#include "failure.h"
 #include "file_writer.h"
+#include "floating_point.h"
 #include "sound_player.h"
 #include "tone_image.h"
 #include "tone_samples.h"
@@ -73,7 +75,7 @@ int Make(double Freq, double Len, double Vol, SampleFill fill)
 
 int32_t Fail(int cause)
 {
-    errno = cause;
+    SetFailureCause(cause);
     return 0;
 }
 
@@ -121,26 +123,30 @@ int MakeAttSinWav(double Freq, double Len, double Vol)
 
 extern "C" {
 
-int32_t SaveAttSinWav(const char *FileName, double Freq, double Len, double Vol)
+int32_t QUELMO_WAV_CALL SaveAttSinWav(const char *FileName, double Freq, double Len, double Vol)
 {
+    const FloatingPointDefaults arithmetic;
     if (Freq == 0.0) return PlayerStop();
     return Save(FileName, MakeAttSinWav, Freq, Len, Vol);
 }
 
-int32_t PlayAttSinWav(double Freq, double Len, double Vol)
+int32_t QUELMO_WAV_CALL PlayAttSinWav(double Freq, double Len, double Vol)
 {
+    const FloatingPointDefaults arithmetic;
     if (Freq == 0.0) return PlayerStop();
     return Play(MakeAttSinWav(Freq, Len, Vol), false, Freq, Vol);
 }
 
-int32_t SaveSinWav(const char *FileName, double Freq, double Len, double Vol)
+int32_t QUELMO_WAV_CALL SaveSinWav(const char *FileName, double Freq, double Len, double Vol)
 {
+    const FloatingPointDefaults arithmetic;
     if (Freq == 0.0) return PlayerStop();
     return Save(FileName, MakeSinWav, Freq, FitLength(Len, Freq), Vol);
 }
 
-int32_t PlaySinWav(double Freq, double Len, double Vol)
+int32_t QUELMO_WAV_CALL PlaySinWav(double Freq, double Len, double Vol)
 {
+    const FloatingPointDefaults arithmetic;
     if (Freq == 0.0) return PlayerStop();
     return Play(MakeSinWav(Freq, FitLength(Len, Freq), Vol), true, Freq, Vol);
 }

@@ -94,9 +94,12 @@ public:
     }
 
     // Closes the output when the library is unloaded, so no device thread outlives it;
-    // a keeper stuck on a sound server that does not answer is left behind.
+    // a keeper stuck on a sound server that does not answer is left behind. At the end
+    // of a process whose other threads are already stopped the keeper is gone: its
+    // state stays as it is.
     ~Player()
     {
+        if (ProcessEnding()) return;
         std::unique_lock<std::mutex> lock(state_->mutex);
         state_->quit = true;
         state_->changed.notify_all();
