@@ -13,10 +13,13 @@ fi
 work=$(mktemp -d)
 export WINEPREFIX=$work/wine WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
-# A server that stays up for the whole run, and the prefix with its system processes
-# (without the .NET and HTML engines, which it would offer to download). Those processes
-# keep no test's output open, so CTest does not wait for them.
-mkdir "$WINEPREFIX"
-wineserver -p
+# The prefix, without the .NET and HTML engines, which it would offer to download. The
+# session that makes it lacks some of the system's services (the sound output's COM
+# objects do not start in it), so it is ended, and a new one booted on a server that
+# stays up for the whole run. Its system processes keep no test's output open, so CTest
+# does not wait for them.
 WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot --init >/dev/null 2>&1 </dev/null
+wineserver --wait
+wineserver -p
+wine wineboot >/dev/null 2>&1 </dev/null
 ctest --test-dir build-win64 --output-on-failure -j "$(nproc)"
