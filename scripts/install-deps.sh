@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian/Ubuntu packages that building and running Orvessa need; with
-# --tests, also those that its tests and benchmarks need.
+# --package, also those that packing it into a .deb needs; with --tests, also those that
+# its tests and benchmarks need; with --windows, only those that cross-building the
+# library for Windows and testing it under Wine need.
 set -euo pipefail
 
 packages=(
@@ -10,13 +12,26 @@ packages=(
   libsdl2-dev
   fonts-dejavu-core fonts-terminus
 )
-if [ "${1:-}" = --tests ]; then
-  packages+=(
-    libgtest-dev libbenchmark-dev
-    python3 pulseaudio pulseaudio-utils
-    clang libclang-rt-dev
-  )
-fi
+package_tools=(dpkg-dev file)
+case "${1:-}" in
+  --package) packages+=("${package_tools[@]}") ;;
+  --tests)
+    packages+=(
+      libgtest-dev libbenchmark-dev
+      python3 python3-numpy pulseaudio pulseaudio-utils
+      clang libclang-rt-dev
+      "${package_tools[@]}" appstream desktop-file-utils devscripts lintian groff-base man-db
+    )
+    ;;
+  --windows)
+    packages=(
+      cmake make
+      g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest
+      wine wine64
+      python3 pulseaudio pulseaudio-utils
+    )
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -28,4 +43,4 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"

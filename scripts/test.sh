@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs every test: the whole suite, then the
 # library's tests labelled "sanitize" again under AddressSanitizer, ThreadSanitizer and
-# UndefinedBehaviorSanitizer, then a minute of fuzzing the library's exports.
+# UndefinedBehaviorSanitizer, then a minute of fuzzing the library's exports, then the
+# library built for Windows, its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests
@@ -22,3 +23,4 @@ for sanitizer in address thread undefined; do
 done
 
 bash scripts/fuzz.sh 60
+bash scripts/test-windows.sh

@@ -12,8 +12,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(ORVESSA_PRODUCT_VERSION);
-    QGuiApplication::setDesktopFileName("orvessa");
-    QApplication::setWindowIcon(QIcon(":/orvessa.svg"));
+    QGuiApplication::setDesktopFileName(ORVESSA_APP_ID);
+    QApplication::setWindowIcon(QIcon(":/org.orvessa.Orvessa.svg"));
     TForm1 Form1;
     Form1.show();
     return app.exec();

@@ -8,7 +8,9 @@
  * Call the library from one thread at a time. Every failure returns 0 and leaves
  * its cause in errno (EINVAL: a non-finite value or a length of fewer than 0 or more
  * than 2,147,483,629 samples; ENOMEM: no memory for the image; ENODEV: no sound
- * output; otherwise the file system's error). On Windows the cause is in GetLastError().
+ * output; otherwise the file system's error). On Windows the cause is in GetLastError()
+ * instead, as the system's error code: ERROR_INVALID_PARAMETER, ERROR_NOT_ENOUGH_MEMORY,
+ * ERROR_DEVICE_NOT_CONNECTED, or the file system's error.
  *
  * A save replaces only a regular file, following links to their final target; a link
  * whose target does not exist gets that file created. It refuses an existing target
@@ -21,13 +23,18 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  if defined(QUELMO_WAV_BUILDING)
-#    define QUELMO_WAV_API __declspec(dllexport)
-#  else
-#    define QUELMO_WAV_API __declspec(dllimport)
-#  endif
+#  define QUELMO_WAV_API /* the DLL exports them by its quelmo_wav.def, at ordinals 1 to 4 */
 #else
 #  define QUELMO_WAV_API __attribute__((visibility("default")))
+#endif
+
+/* The calling convention of the four functions: __stdcall on 32-bit Windows, as the
+ * system's own DLLs use, so that any language can bind them; the platform's C
+ * convention elsewhere (64-bit Windows has only one). */
+#if defined(_WIN32) && !defined(_WIN64)
+#  define QUELMO_WAV_CALL __stdcall
+#else
+#  define QUELMO_WAV_CALL
 #endif
 
 #ifdef __cplusplus
@@ -35,16 +42,16 @@ extern "C" {
 #endif
 
 /* Saves a tone fading from Vol^3 of full scale to silence over Len (unfitted); returns -1 (all bits set), or 0 on failure with no partial file left and any old file untouched. */
-QUELMO_WAV_API int32_t SaveAttSinWav(const char *FileName, double Freq, double Len, double Vol);
+QUELMO_WAV_API int32_t QUELMO_WAV_CALL SaveAttSinWav(const char *FileName, double Freq, double Len, double Vol);
 
 /* Plays a tone fading to silence over Len once, replacing whatever sounds; returns nonzero once it has started, 0 on failure (the old sound goes on unless the player refused the start). */
-QUELMO_WAV_API int32_t PlayAttSinWav(double Freq, double Len, double Vol);
+QUELMO_WAV_API int32_t QUELMO_WAV_CALL PlayAttSinWav(double Freq, double Len, double Vol);
 
 /* Saves a steady tone of Len fitted to whole cycles (FileName: 8-bit path); returns -1 (all bits set), or 0 on failure with no partial file left and any old file untouched. */
-QUELMO_WAV_API int32_t SaveSinWav(const char *FileName, double Freq, double Len, double Vol);
+QUELMO_WAV_API int32_t QUELMO_WAV_CALL SaveSinWav(const char *FileName, double Freq, double Len, double Vol);
 
 /* Loops a steady tone of Len fitted to whole cycles until stopped, replacing whatever sounds without a gap; returns nonzero once it has started, 0 on failure. */
-QUELMO_WAV_API int32_t PlaySinWav(double Freq, double Len, double Vol);
+QUELMO_WAV_API int32_t QUELMO_WAV_CALL PlaySinWav(double Freq, double Len, double Vol);
 
 #ifdef __cplusplus
 }

@@ -4,13 +4,32 @@
 
 #include <SDL.h>
 
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 #include "tone_image.h"
 #include "tone_renderer.h"
 
 namespace {
 
+// The device thread fills small blocks, which a busy machine must not hold up: it asks
+// for real-time scheduling, which the system grants or not (then nothing changes).
+bool RaisePriority()
+{
+#ifdef __linux__
+    sched_param priority{};
+    priority.sched_priority = 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+#endif
+    return true;
+}
+
 void FillOutput(void *renderer, Uint8 *stream, int length)
 {
+    static thread_local const bool raised = RaisePriority();
+    (void)raised;
     static_cast<ToneRenderer *>(renderer)->Render(reinterpret_cast<int16_t *>(stream),
                                                   static_cast<size_t>(length) / 2);
 }
@@ -22,6 +41,7 @@ public:
     {
         SDL_CloseAudioDevice(id_);  // waits for the callback to finish
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_TLSCleanup();  // what SDL keeps for the player's thread, which may end next
     }
     void Resume() override { SDL_PauseAudioDevice(id_, 0); }
     void Pause() override { SDL_PauseAudioDevice(id_, 1); }
@@ -38,15 +58,12 @@ std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer)
     // A library leaves the process's signals alone: without this SDL would catch SIGINT
     // and SIGTERM, and its host would no longer end on them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The device thread fills small blocks, which a busy machine must not hold up: let it
-    // run at real-time priority where the system grants it.
-    SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
     SDL_AudioSpec wanted{};
     wanted.freq = SampleRate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
-    wanted.samples = 512;
+    wanted.samples = 1024;
     wanted.callback = FillOutput;
     wanted.userdata = &renderer;
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);

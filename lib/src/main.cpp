@@ -6,7 +6,9 @@
 #include <cmath>
 #include <new>
 
+#include "failure.h"
 #include "file_writer.h"
+#include "floating_point.h"
 #include "sound_player.h"
 #include "tone_image.h"
 #include "tone_samples.h"
@@ -41,21 +43,6 @@ void WriteHeader(uint8_t *out, int32_t n)
 
 using SampleFill = void (*)(uint8_t *out, int32_t n, double Freq, double Vol);
 
-// The image made before the last one, kept for reuse once nothing plays from it any more:
-// writing into pages already in use costs far less than faulting in fresh ones.
-std::shared_ptr<WavBuffer> Spare;
-std::shared_ptr<WavBuffer> Latest;  // WavImage, writable
-
-// A buffer of size bytes: the spare one when nothing else holds it, or a new one.
-std::shared_ptr<WavBuffer> TakeBuffer(size_t size)
-{
-    std::shared_ptr<WavBuffer> buffer;
-    if (Spare && Spare.use_count() == 1) buffer = std::move(Spare);
-    if (!buffer) return std::make_shared<WavBuffer>(size);
-    buffer->resize(size);
-    return buffer;
-}
-
 // Why no image can be made of these inputs (EBUSY, EINVAL), or 0 with its sample count in n.
 int CountSamples(double Freq, double Len, double Vol, int32_t &n)
 {
@@ -74,13 +61,10 @@ int Make(double Freq, double Len, double Vol, SampleFill fill)
 
     Making = true;
     try {
-        auto image = TakeBuffer(WavHeaderSize + 2 * static_cast<size_t>(n));
+        auto image = std::make_shared<WavBuffer>(WavHeaderSize + 2 * static_cast<size_t>(n));
         WriteHeader(image->data(), n);
         fill(image->data() + WavHeaderSize, n, Freq, Vol);
-        // The player holds its own reference to what it plays.
-        if (Latest) Spare = std::move(Latest);
-        Latest = std::move(image);
-        WavImage = Latest;
+        WavImage = std::move(image);  // the player holds its own reference to what it plays
     } catch (const std::bad_alloc &) {
         Making = false;
         return ENOMEM;
@@ -91,7 +75,7 @@ int Make(double Freq, double Len, double Vol, SampleFill fill)
 
 int32_t Fail(int cause)
 {
-    errno = cause;
+    SetFailureCause(cause);
     return 0;
 }
 
@@ -139,26 +123,30 @@ int MakeAttSinWav(double Freq, double Len, double Vol)
 
 extern "C" {
 
-int32_t SaveAttSinWav(const char *FileName, double Freq, double Len, double Vol)
+int32_t QUELMO_WAV_CALL SaveAttSinWav(const char *FileName, double Freq, double Len, double Vol)
 {
+    const FloatingPointDefaults arithmetic;
     if (Freq == 0.0) return PlayerStop();
     return Save(FileName, MakeAttSinWav, Freq, Len, Vol);
 }
 
-int32_t PlayAttSinWav(double Freq, double Len, double Vol)
+int32_t QUELMO_WAV_CALL PlayAttSinWav(double Freq, double Len, double Vol)
 {
+    const FloatingPointDefaults arithmetic;
     if (Freq == 0.0) return PlayerStop();
     return Play(MakeAttSinWav(Freq, Len, Vol), false, Freq, Vol);
 }
 
-int32_t SaveSinWav(const char *FileName, double Freq, double Len, double Vol)
+int32_t QUELMO_WAV_CALL SaveSinWav(const char *FileName, double Freq, double Len, double Vol)
 {
+    const FloatingPointDefaults arithmetic;
     if (Freq == 0.0) return PlayerStop();
     return Save(FileName, MakeSinWav, Freq, FitLength(Len, Freq), Vol);
 }
 
-int32_t PlaySinWav(double Freq, double Len, double Vol)
+int32_t QUELMO_WAV_CALL PlaySinWav(double Freq, double Len, double Vol)
 {
+    const FloatingPointDefaults arithmetic;
     if (Freq == 0.0) return PlayerStop();
     return Play(MakeSinWav(Freq, FitLength(Len, Freq), Vol), true, Freq, Vol);
 }

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#ifdef __MINGW32__
+#include <quadmath.h>
+#endif
+
 namespace {
 
 // pi rounded to the 64-bit significand of the extended format.
@@ -14,6 +18,20 @@ constexpr long double Pi = 3.14159265358979323846264338327950288L;
 long double Phase(int64_t i, double Freq)
 {
     return static_cast<long double>(i) * Freq * 2 * Pi / 44100;
+}
+
+// sin x, within an ulp of the extended format. MinGW's sinl is the processor's fsin,
+// which reduces x by a 66-bit pi and so errs by about |x| x 1e-21 (thousands of ulps a
+// few seconds into a tone): there the sine is taken in quadruple precision, reduced
+// exactly, and rounded once, which gives what glibc's sinl gives but for a last bit
+// in a few cases.
+long double Sine(long double x)
+{
+#ifdef __MINGW32__
+    return static_cast<long double>(sinq(static_cast<__float128>(x)));
+#else
+    return sinl(x);
+#endif
 }
 
 int16_t RoundToSample(long double v)
@@ -244,14 +262,14 @@ void FillImage(uint8_t *out, int32_t n, double Freq, double Vol, bool decaying)
 
 int16_t SteadySample(int64_t i, double Freq, double Vol)
 {
-    return RoundToSample(sinl(Phase(i, Freq)) * (32767 * static_cast<long double>(Vol)));
+    return RoundToSample(Sine(Phase(i, Freq)) * (32767 * static_cast<long double>(Vol)));
 }
 
 int16_t DecayingSample(int32_t i, int32_t n, double Freq, double Vol)
 {
     const double e = static_cast<double>((1 - static_cast<long double>(i) / n) * Vol);
     const double c = static_cast<double>(static_cast<long double>(e) * e * e);
-    return RoundToSample(sinl(Phase(i, Freq)) * (32767 * static_cast<long double>(c)));
+    return RoundToSample(Sine(Phase(i, Freq)) * (32767 * static_cast<long double>(c)));
 }
 
 void FillSteady(uint8_t *out, int32_t n, double Freq, double Vol)

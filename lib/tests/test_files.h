@@ -2,12 +2,11 @@
 // Scratch directories, files and WAV bytes in the library's tests.
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -49,9 +48,12 @@ class ScratchDir {
 public:
     ScratchDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quelmo_test.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("no scratch directory");
-        dir_ = pattern;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            dir_ = std::filesystem::temp_directory_path() / ("quelmo_test." + std::to_string(random()));
+            if (std::filesystem::create_directory(dir_)) return;
+        }
+        throw std::runtime_error("no scratch directory");
     }
     ~ScratchDir() { std::filesystem::remove_all(dir_); }
     ScratchDir(const ScratchDir &) = delete;

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The tones as the sound device receives them. SDL's disk driver writes exactly what the
-// device plays, silence included, as raw 16-bit mono samples to a file. The device is
-// opened once per process, so each scenario plays in a process of its own (a death-test
-// child) and the test reads what it left in the file.
+// device plays, silence included, as raw 16-bit mono samples to a file. Each scenario
+// plays in a process of its own (a death-test child), with a player of its own, and the
+// test reads what it left in the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include "quelmo_wav.h"
 #include "test_files.h"
 #include "tone_image.h"
+#include "tone_renderer.h"
+#include "tone_samples.h"
 
 namespace {
 
@@ -69,27 +72,45 @@ bool Check(bool ok, const char *what)
 
 // --- In the test's process ---
 
-Samples SteadyImage(double Freq)
+constexpr double A = 440, ASharp = 466.1637615180899, Vol = 0.4;
+constexpr size_t RoundA = 44100, RoundASharp = 44084;
+constexpr size_t Fade = FadeSamples;
+
+// Samples 0 to count-1 of the steady tone, by its formula.
+Samples Formula(double Freq, size_t count)
 {
-    EXPECT_EQ(MakeSinWav(Freq, FitLength(1.0, Freq), 0.4), 0);
-    return SamplesOf(*WavImage, WavHeaderSize);
+    Samples samples(count);
+    for (size_t k = 0; k < count; ++k) samples[k] = SteadySample(static_cast<int64_t>(k), Freq, Vol);
+    return samples;
 }
 
-// Where the image first starts in the capture, at or after `from`.
-size_t FindStart(const Samples &capture, const Samples &image, size_t from = 0)
+// Where part first stands in whole, at or after from; whole.size() if nowhere.
+size_t Find(const Samples &whole, const Samples &part, size_t from = 0)
 {
-    const auto head = image.begin() + std::min<size_t>(image.size(), 200);
-    return std::search(capture.begin() + from, capture.end(), image.begin(), head) - capture.begin();
+    return std::search(whole.begin() + std::min(from, whole.size()), whole.end(), part.begin(), part.end()) -
+           whole.begin();
 }
 
-// Where the capture stops following the image played from `from` on, round after round
-// or once.
-size_t Follow(const Samples &capture, const Samples &image, size_t from, bool loop)
+// A steady tone found in the capture: capture[i] is the tone's sample i + offset.
+struct Found {
+    size_t at;       // a capture index where it was found
+    int64_t offset;  // tone index minus capture index
+    size_t begin;    // its first exact sample (after any fade-in)
+    size_t end;      // one past its last exact sample
+};
+
+// Finds the tone at capture index at (after any fade), and how far it runs exactly.
+Found FindTone(const Samples &capture, const Samples &tone, size_t at)
 {
-    const size_t end = loop ? capture.size() : std::min(capture.size(), from + image.size());
-    size_t at = from;
-    while (at < end && capture[at] == image[(at - from) % image.size()]) ++at;
-    return at;
+    const Samples probe(capture.begin() + at, capture.begin() + at + 64);
+    const size_t where = Find(tone, probe);
+    EXPECT_LT(where, tone.size()) << "no tone at capture sample " << at;
+    Found found{at, static_cast<int64_t>(where) - static_cast<int64_t>(at), at, at};
+    const auto same = [&](size_t i) { return capture[i] == tone[i + found.offset]; };
+    while (found.begin > 0 && static_cast<int64_t>(found.begin) + found.offset > 0 && same(found.begin - 1))
+        --found.begin;
+    while (found.end < capture.size() && same(found.end)) ++found.end;
+    return found;
 }
 
 bool Silent(const Samples &capture, size_t from, size_t to)
@@ -97,18 +118,28 @@ bool Silent(const Samples &capture, size_t from, size_t to)
     return std::all_of(capture.begin() + from, capture.begin() + to, [](int16_t s) { return s == 0; });
 }
 
-constexpr double A = 440, ASharp = 466.1637615180899;
-constexpr size_t RoundA = 44100, RoundASharp = 44084;
-
-// Expects silence, then A looping to the end of the capture; returns how many samples
-// of A there are.
-size_t SilenceThenLoopOfA(const Samples &capture)
+// The largest step from one sample to the next in capture[from, to).
+int LargestStep(const Samples &capture, size_t from, size_t to)
 {
-    const Samples image = SteadyImage(A);
-    const size_t start = FindStart(capture, image);
+    int largest = 0;
+    for (size_t i = from + 1; i < to; ++i) largest = std::max(largest, std::abs(capture[i] - capture[i - 1]));
+    return largest;
+}
+
+// The largest step a steady tone of Freq at Vol takes, with 5% room for a fade's own
+// slope and 2 for the rounding: a hard cut from one tone to another steps up to 26000.
+int ToneStep(double Freq)
+{
+    return static_cast<int>(1.05 * 2 * 3.14159265 * Freq / 44100 * 32767 * Vol) + 2;
+}
+
+// Checks that a tone starts at its sample 0 from silence and fades in.
+void FadedInFromSilence(const Samples &capture, const Found &tone, double Freq)
+{
+    const size_t start = static_cast<size_t>(-tone.offset);
     EXPECT_TRUE(Silent(capture, 0, start));
-    EXPECT_EQ(Follow(capture, image, start, true), capture.size());
-    return capture.size() - start;
+    EXPECT_LE(tone.begin - start, Fade) << "a fade-in of at most 10 ms, then the formula";
+    EXPECT_LE(LargestStep(capture, start, tone.begin), ToneStep(Freq));
 }
 
 class Player : public testing::Test {
@@ -122,18 +153,25 @@ protected:
 void LoopAndSaveMeanwhile(const std::string &capture, const std::string &saved)
 {
     UseDiskOutput(capture);
-    bool ok = Check(PlaySinWav(A, 1.0, 0.4) != 0, "play");
-    PlayOn(capture, RoundA);
+    bool ok = Check(PlaySinWav(ASharp, 1.0, Vol) != 0, "play");
+    PlayOn(capture, RoundASharp);
     ok &= Check(SaveSinWav(saved.c_str(), 1000, 3.0, 1.0) == -1, "save");
-    PlayOn(capture, 2 * RoundA);
+    PlayOn(capture, 3 * RoundASharp);
     Finish(ok);
 }
 
-TEST_F(Player, LoopComesOutSampleForSampleRoundAfterRound)
+TEST_F(Player, ALoopGoesOnByTheTonesFormulaPastTheEndOfItsImage)
 {
     EXPECT_EXIT(LoopAndSaveMeanwhile(capture_, dir_.Path("saved.wav")), testing::ExitedWithCode(0), "");
-    // A save while the tone sounds leaves it alone.
-    EXPECT_GE(SilenceThenLoopOfA(Captured()), 3 * RoundA);
+    const Samples capture = Captured();
+    const Samples tone = Formula(ASharp, capture.size() + 1);
+    const size_t firstSound = Find(capture, Samples{tone.begin() + 2000, tone.begin() + 2064}) - 2000;
+    const Found found = FindTone(capture, tone, firstSound + 2000);
+    FadedInFromSilence(capture, found, ASharp);
+    // A save meanwhile leaves it alone; the image of 44084 samples (not whole cycles of
+    // A#) never wraps back to its start.
+    EXPECT_EQ(found.end, capture.size());
+    EXPECT_GE(found.end - found.begin, 3 * RoundASharp);
 }
 
 void PlayOnce(const std::string &capture)
@@ -144,16 +182,16 @@ void PlayOnce(const std::string &capture)
     Finish(ok);
 }
 
-TEST_F(Player, OncePlayEndsInSilence)
+TEST_F(Player, OncePlayStartsWithItsOwnOnsetAndEndsInSilence)
 {
     EXPECT_EXIT(PlayOnce(capture_), testing::ExitedWithCode(0), "");
     const Samples capture = Captured();
     ASSERT_EQ(MakeAttSinWav(A, 0.25, 0.8), 0);
     const Samples image = SamplesOf(*WavImage, WavHeaderSize);
     ASSERT_EQ(image.size(), 11025u);
-    const size_t start = FindStart(capture, image);
+    const size_t start = Find(capture, Samples(image.begin(), image.begin() + 200));
     ASSERT_LT(start, capture.size());
-    EXPECT_EQ(Follow(capture, image, start, false), start + image.size());
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), capture.begin() + start));
     EXPECT_TRUE(Silent(capture, start + image.size(), capture.size()));
     EXPECT_GE(capture.size() - start - image.size(), RoundA / 2);
 }
@@ -162,67 +200,84 @@ TEST_F(Player, OncePlayEndsInSilence)
 void PlayAThenASharp(const std::string &capture, bool stopBetween)
 {
     UseDiskOutput(capture);
-    bool ok = Check(PlaySinWav(A, 1.0, 0.4) != 0, "play A");
+    bool ok = Check(PlaySinWav(A, 1.0, Vol) != 0, "play A");
     PlayOn(capture, 3 * RoundA / 2);
     if (stopBetween) {
-        ok &= Check(PlaySinWav(0.0, 1.0, 0.4) != 0, "stop");
-        ok &= Check(PlaySinWav(0.0, 1.0, 0.4) != 0, "stop again");
-        PlayOn(capture, RoundA);  // a stopped device goes on writing silence
+        ok &= Check(PlaySinWav(0.0, 1.0, Vol) != 0, "stop");
+        ok &= Check(PlaySinWav(0.0, 1.0, Vol) != 0, "stop again");
+        PlayOn(capture, RoundA);
     }
-    ok &= Check(PlaySinWav(ASharp, 1.0, 0.4) != 0, "play A#");
+    ok &= Check(PlaySinWav(ASharp, 1.0, Vol) != 0, "play A#");
     PlayOn(capture, 2 * RoundASharp);
     Finish(ok);
 }
 
-// Where A starts, where it stops following its loop, and where A# starts after it.
 struct TwoTones {
-    size_t firstStart, firstEnd, secondStart;
+    Found first, second;
 };
 
+// A from its start, and A# where the capture next follows it.
 TwoTones FindTwoTones(const Samples &capture)
 {
-    const Samples first = SteadyImage(A), second = SteadyImage(ASharp);
-    TwoTones found;
-    found.firstStart = FindStart(capture, first);
-    found.firstEnd = Follow(capture, first, found.firstStart, true);
-    found.secondStart = FindStart(capture, second, found.firstStart);
-    EXPECT_GT(found.secondStart, found.firstStart + RoundA);
-    EXPECT_EQ(Follow(capture, second, found.secondStart, true), capture.size());
-    EXPECT_GE(capture.size() - found.secondStart, 2 * RoundASharp);
-    return found;
+    const Samples a = Formula(A, capture.size() + 1);
+    const size_t firstSound = Find(capture, Samples{a.begin() + 2000, a.begin() + 2064}) - 2000;
+    TwoTones tones;
+    tones.first = FindTone(capture, a, firstSound + 2000);
+    FadedInFromSilence(capture, tones.first, A);
+    EXPECT_GT(tones.first.end - tones.first.begin, RoundA);
+    // A# starts anywhere in its first 8192 samples, to meet A's phase.
+    const Samples aSharp = Formula(ASharp, capture.size() + 8192);
+    size_t after = tones.first.end + 2 * Fade;
+    while (after < capture.size() && capture[after] == 0) ++after;  // past any silence
+    tones.second = FindTone(capture, aSharp, after + Fade);
+    EXPECT_EQ(tones.second.end, capture.size()) << "A# exactly to the end";
+    EXPECT_GE(tones.second.end - tones.second.begin, 2 * RoundASharp);
+    return tones;
 }
 
-TEST_F(Player, SwitchGoesStraightFromOneToneToTheNext)
+TEST_F(Player, AReSoundCrossfadesWithoutSilenceOrJump)
 {
     EXPECT_EXIT(PlayAThenASharp(capture_, false), testing::ExitedWithCode(0), "");
-    const TwoTones tones = FindTwoTones(Captured());
-    // A runs on right up to the sample where A# starts from its own sample 0: no
-    // silence between them.
-    EXPECT_GE(tones.firstEnd, tones.secondStart);
+    const Samples capture = Captured();
+    const TwoTones tones = FindTwoTones(capture);
+    const size_t from = tones.first.end, to = tones.second.begin;
+    EXPECT_LE(to - from, Fade) << "exactly A up to the crossfade, exactly A# after it";
+    EXPECT_LE(LargestStep(capture, from - 1, to + 1), ToneStep(ASharp));
+    for (size_t i = from; i + 32 <= to; i += 8) {
+        const auto loudest = *std::max_element(capture.begin() + i, capture.begin() + i + 32,
+                                               [](int16_t x, int16_t y) { return std::abs(x) < std::abs(y); });
+        EXPECT_GT(std::abs(loudest), 32767 * Vol / 2) << "quiet at capture sample " << i;
+    }
 }
 
-TEST_F(Player, StopSilencesTheToneUntilTheNextPlay)
+TEST_F(Player, AStopFadesOutAndSilencesTheToneUntilTheNextPlay)
 {
     EXPECT_EXIT(PlayAThenASharp(capture_, true), testing::ExitedWithCode(0), "");
     const Samples capture = Captured();
     const TwoTones tones = FindTwoTones(capture);
-    ASSERT_LT(tones.firstEnd, tones.secondStart);
-    EXPECT_TRUE(Silent(capture, tones.firstEnd, tones.secondStart));
-    EXPECT_GT(tones.secondStart - tones.firstEnd, RoundA / 2);
+    size_t silence = tones.first.end;
+    while (capture[silence] != 0 || capture[silence + 1] != 0) ++silence;
+    EXPECT_LE(silence - tones.first.end, Fade);
+    EXPECT_LE(LargestStep(capture, tones.first.end - 1, silence + 1), ToneStep(A));
+    // After the silence, A# fades in from its own start, as from any silence.
+    const size_t start = static_cast<size_t>(-tones.second.offset);
+    EXPECT_TRUE(Silent(capture, silence, start));
+    EXPECT_GT(start - silence, RoundA / 2);
+    EXPECT_LE(tones.second.begin - start, Fade);
 }
 
 void PlayWithoutDevice(const std::string &capture, const std::string &saved)
 {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     errno = 0;
-    bool ok = Check(PlaySinWav(A, 1.0, 0.4) == 0 && errno == ENODEV, "steady play refused with ENODEV");
-    ok &= Check(PlayAttSinWav(A, 1.0, 0.4) == 0, "decaying play refused");
-    ok &= Check(PlaySinWav(0.0, 1.0, 0.4) != 0, "stop");
-    ok &= Check(SaveSinWav(saved.c_str(), A, 1.0, 0.4) == -1, "save");
+    bool ok = Check(PlaySinWav(A, 1.0, Vol) == 0 && errno == ENODEV, "steady play refused with ENODEV");
+    ok &= Check(PlayAttSinWav(A, 1.0, Vol) == 0, "decaying play refused");
+    ok &= Check(PlaySinWav(0.0, 1.0, Vol) != 0, "stop");
+    ok &= Check(SaveSinWav(saved.c_str(), A, 1.0, Vol) == -1, "save");
     ok &= Check(ReadFile(saved).size() == 88244, "saved size");
     // Once there is a device, the next play opens it.
     UseDiskOutput(capture);
-    ok &= Check(PlaySinWav(A, 1.0, 0.4) != 0, "play on the disk device");
+    ok &= Check(PlaySinWav(A, 1.0, Vol) != 0, "play on the disk device");
     PlayOn(capture, 3 * RoundA / 2);
     Finish(ok);
 }
@@ -230,7 +285,26 @@ void PlayWithoutDevice(const std::string &capture, const std::string &saved)
 TEST_F(Player, WithoutADevicePlaysFailAndSavesWork)
 {
     EXPECT_EXIT(PlayWithoutDevice(capture_, dir_.Path("saved.wav")), testing::ExitedWithCode(0), "");
-    EXPECT_GE(SilenceThenLoopOfA(Captured()), RoundA);
+    const Samples capture = Captured();
+    const Samples a = Formula(A, capture.size() + 1);
+    const Found found = FindTone(capture, a, Find(capture, Samples{a.begin() + 2000, a.begin() + 2064}));
+    FadedInFromSilence(capture, found, A);
+    EXPECT_EQ(found.end, capture.size());
+}
+
+void PlayThenTerminate(const std::string &capture)
+{
+    UseDiskOutput(capture);
+    const bool ok = Check(PlaySinWav(A, 1.0, Vol) != 0, "play");
+    PlayOn(capture, 4410);
+    if (ok) kill(getpid(), SIGTERM);
+    sleep(10);  // a library that caught the signal would let the process get here
+    Finish(false);
+}
+
+TEST_F(Player, AProcessThatPlayedAToneStillEndsOnSigterm)
+{
+    EXPECT_EXIT(PlayThenTerminate(capture_), testing::KilledBySignal(SIGTERM), "");
 }
 
 }  // namespace

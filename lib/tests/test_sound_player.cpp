@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "failure.h"
 #include "fake_audio_device.h"
 #include "quelmo_wav.h"
 #include "tone_renderer.h"
@@ -119,8 +120,8 @@ TEST(SoundPlayer, GetsALostOutputBackWhileAToneIsMeantToSound)
 void SlowOutput()
 {
     Output.openDelayMs = 2000;  // a sound server that hangs for two seconds
-    errno = 0;
-    bool ok = Check(PlaySinWav(440, 1.0, 0.4) == 0 && errno == ETIMEDOUT, "the play gives up with ETIMEDOUT");
+    SetFailureCause(0);
+    bool ok = Check(PlaySinWav(440, 1.0, 0.4) == 0 && FailureCause() == ETIMEDOUT, "the play gives up with ETIMEDOUT");
     ok &= Check(Output.opens == 0, "before the output opened");
     ok &= Check(Eventually([] { return Output.open.load(); }), "the open finishes in the background");
     ok &= Check(!Output.running, "and sounds nothing of the failed play");
@@ -137,8 +138,8 @@ TEST(SoundPlayer, AnOutputSlowToOpenDoesNotHoldUpTheCaller)
 void NoOutput()
 {
     Output.available = false;
-    errno = 0;
-    bool ok = Check(PlaySinWav(440, 1.0, 0.4) == 0 && errno == ENODEV, "ENODEV");
+    SetFailureCause(0);
+    bool ok = Check(PlaySinWav(440, 1.0, 0.4) == 0 && FailureCause() == ENODEV, "ENODEV");
     Output.available = true;
     ok &= Check(PlaySinWav(440, 1.0, 0.4) == 1, "the next play finds the output");
     Finish(ok);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The tone images: header fields, sample values, fitted lengths and refused inputs.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -204,6 +206,7 @@ TEST(ToneImage, MakeUnderWayTurnsAnotherAway)
     Making = false;
 }
 
+#ifndef _WIN32
 // The largest image whose sizes the header holds (4 GiB) cannot be had in a process
 // limited to 1 GiB of address space.
 void MakeWithoutMemory()
@@ -224,5 +227,6 @@ TEST(ToneImageDeathTest, NoMemoryLeavesTheImageAloneAndMakesAgain)
 #endif
     EXPECT_EXIT(MakeWithoutMemory(), testing::ExitedWithCode(0), "");
 }
+#endif
 
 }  // namespace

@@ -43,14 +43,23 @@ def record(parec, blocks, stop):
 
 
 def recording_and_clock(blocks):
-    """The samples, and the time at which sample 0 was played."""
+    """The samples, and for each block the time at which sample 0 would have been played
+    had every sample up to the block's end come without delay."""
     data = b"".join(d for _, d in blocks)
     samples = np.frombuffer(data[: len(data) // 2 * 2], dtype="<i2").astype(np.float64)
-    start, offset = math.inf, 0
+    starts, offset = [], 0
     for arrived, d in blocks:
         offset += len(d) // 2
-        start = min(start, arrived - offset / RATE)
-    return samples, start
+        starts.append((arrived, arrived - offset / RATE))
+    return samples, starts
+
+
+def start_between(starts, first, last):
+    """The time of sample 0 as the blocks that arrived between first and last tell it:
+    the least delayed one. Taken per scenario, so that the sink's clock running apart
+    from this one over a long recording does not count."""
+    near = [s for arrived, s in starts if first <= arrived <= last]
+    return min(near) if near else min(s for _, s in starts)
 
 
 def parse_log(text):
@@ -132,6 +141,7 @@ def measure(name, calls, x, start, next_start):
     result = {"name": name, "click": click_db(x[max(0, first - RATE // 10):last]),
               "dropouts": 0, "latency": [], "cents": 0.0, "level": 0.0}
     sounding = None  # the steady tone's frequency, or None for silence or a once-play
+    sounding_vol = 0
     steady = []  # (from, to, freq, vol) stretches of a steady tone
     onset = None
     after_once = False
@@ -139,8 +149,11 @@ def measure(name, calls, x, start, next_start):
         at = index(t)
         if onset is not None and sounding is not None:
             steady.append((onset, at, sounding, sounding_vol))
-        # A decaying tone cannot be predicted: no latency for what replaces it.
-        changed = None if after_once else first_change(x, at, sounding)
+        # A decaying tone cannot be predicted, and a call that leaves the sound as it was
+        # (a step at a limit, a change at volume 0) changes nothing to hear: no latency.
+        same = kind != "stop" and sounding == freq and sounding_vol == vol
+        silent = (sounding is not None and sounding_vol == 0) or (kind != "stop" and vol == 0)
+        changed = None if after_once or same or silent else first_change(x, at, sounding)
         after_once = kind == "once"
         if changed is not None:
             result["latency"].append((start + changed / RATE - t) * 1000)
@@ -191,17 +204,18 @@ def main():
         print("the driver failed", file=sys.stderr)
         return 1
 
-    x, start = recording_and_clock(blocks)
+    x, starts = recording_and_clock(blocks)
     scenarios = parse_log(driver.stdout)
     if args.keep:
         x.astype("<i2").tofile(os.path.join(args.keep, "recording.raw"))
         with open(os.path.join(args.keep, "calls.log"), "w") as log:
-            log.write(f"start {start:.6f}\n" + driver.stdout)
+            log.write(f"start {start_between(starts, 0, math.inf):.6f}\n" + driver.stdout)
     failed = False
     print(f"{'scenario':<14} {'click dBFS':>10} {'dropouts':>8} {'latency ms (median/max)':>24} "
           f"{'pitch cents':>11} {'level dB':>8}")
     for k, (name, calls) in enumerate(scenarios):
         next_start = scenarios[k + 1][1][0][0] - 0.2 if k + 1 < len(scenarios) else None
+        start = start_between(starts, calls[0][0], next_start or math.inf)
         r = measure(name, calls, x, start, next_start)
         lat = r["latency"]
         lat_text = f"{np.median(lat):.1f} / {max(lat):.1f}" if lat else "-"

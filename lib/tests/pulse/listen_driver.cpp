@@ -70,7 +70,9 @@ bool Steps(Program &program, Setting which, int direction, int count, double hol
         ok = program.StepAndResound(which, direction);
         Wait(hold);
     }
-    return program.Stop() && ok;
+    ok = program.Stop() && ok;
+    Wait(0.3);
+    return ok;
 }
 
 struct Scenario {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Usage: pulse_tone.sh TONE_PLAYER MEASURE_TONE
+# Usage: pulse_tone.sh MEASURE_TONE [EMULATOR] TONE_PLAYER
 # Starts a private PulseAudio server whose default sink is a null sink, records that
-# sink's monitor while TONE_PLAYER sounds its tone through the library's SDL player,
-# and has MEASURE_TONE check the pitch and the level of what was recorded.
+# sink's monitor while TONE_PLAYER (run by EMULATOR, such as Wine, if given) sounds its
+# tone through the library's player, and has MEASURE_TONE check the pitch and the
+# level of what was recorded.
 set -euo pipefail
-player=$1
-measure=$2
+measure=$1
+shift
+player=("$@")
 source "$(dirname "$0")/pulse_server.sh"
 
 work=$(mktemp -d)
@@ -40,7 +42,7 @@ wait_for has_recorder || fail "the recorder did not connect"
 # it time to settle before the tone starts.
 sleep 2
 
-SDL_AUDIODRIVER=pulseaudio timeout 20 "$player" 3 || fail "the tone player failed"
+SDL_AUDIODRIVER=pulseaudio timeout 20 "${player[@]}" 3 || fail "the tone player failed"
 sleep 0.5
 
 kill "$recorder_pid"

@@ -1,0 +1,5 @@
+# SPDX-License-Identifier: MIT
+# 64-bit Windows.
+set(MINGW_TRIPLET x86_64-w64-mingw32)
+set(CMAKE_SYSTEM_PROCESSOR AMD64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

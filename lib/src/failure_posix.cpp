@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#include "failure.h"
+
+#include <cerrno>
+
+void SetFailureCause(int cause)
+{
+    errno = cause;
+}
+
+int FailureCause()
+{
+    return errno;
+}

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: MIT
+// The four exports on Windows, with no sound output: saves read back, replacing and
+// failing, names in the system code page, causes in GetLastError(), and the DLL's
+// exports bound by ordinal.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "quelmo_wav.h"
+#include "test_files.h"
+#include "tone_image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using SaveFunction = int32_t(QUELMO_WAV_CALL *)(const char *, double, double, double);
+using PlayFunction = int32_t(QUELMO_WAV_CALL *)(double, double, double);
+
+class Exports : public testing::Test {
+protected:
+    std::string Path(const char *name) const { return dir_.Path(name); }
+    std::set<std::string> Listing() const { return dir_.Listing(); }
+
+    ScratchDir dir_;
+};
+
+TEST_F(Exports, SaveWritesTheImageAsAWavFile)
+{
+    const struct {
+        const char *name;
+        SaveFunction save;
+        double Freq, Len;
+        uint32_t n;
+        std::vector<int16_t> first;
+    } cases[] = {
+        {"steady 3 s", SaveSinWav, 440, 3.0, 132300, {0, 821, 1639}},
+        {"steady, length fitted", SaveSinWav, 466.1637615180899, 1.0, 44084, {0, 870, 1736}},
+        {"decaying", SaveAttSinWav, 440, 1.0, 44100, {0, 131, 262}},
+        {"decaying, length not fitted", SaveAttSinWav, 466.1637615180899, 1.0, 44100, {0, 139, 278}},
+        {"no samples", SaveSinWav, 0.5, 1.0, 0, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path("tone.wav");
+        ASSERT_EQ(c.save(path.c_str(), c.Freq, c.Len, 0.4), -1);
+        const Bytes file = ReadFile(path);
+        EXPECT_EQ(file.size(), 44 + 2 * c.n);
+        EXPECT_EQ(file, *WavImage);
+        EXPECT_EQ(FieldAt(file, 40, 4), 2 * c.n);
+        const auto samples = SamplesOf(file, 44);
+        EXPECT_EQ(std::vector<int16_t>(samples.begin(), samples.begin() + c.first.size()), c.first);
+    }
+    EXPECT_EQ(Listing(), std::set<std::string>{"tone.wav"});
+}
+
+TEST_F(Exports, SaveReplacesAnExistingFile)
+{
+    const std::string path = Path("old.wav");
+    WriteFile(path, std::string(300000, 'x'));
+    ASSERT_EQ(SaveSinWav(path.c_str(), 440, 1.0, 0.4), -1);
+    EXPECT_EQ(ReadFile(path), *WavImage);
+    EXPECT_EQ(Listing(), std::set<std::string>{"old.wav"});
+}
+
+TEST_F(Exports, FileNameIsInTheSystemCodePage)
+{
+    const char name[] = "t\xF6n.wav";  // an o with two dots in the Western code pages
+    wchar_t wide[MAX_PATH];
+    ASSERT_GT(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, wide, MAX_PATH), 0);
+    // Joined as bytes: std::filesystem would take the name for UTF-8.
+    const std::string path = Path("") + name;
+    ASSERT_EQ(SaveSinWav(path.c_str(), 440, 0.5, 0.4), -1);
+    EXPECT_EQ(ReadFile(path), *WavImage);
+    EXPECT_TRUE(fs::exists(fs::path(Path("")) / wide));
+}
+
+// Opens path so that it can be neither written, renamed nor replaced until closed.
+class HeldOpen {
+public:
+    explicit HeldOpen(const std::string &path)
+        : handle_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+    }
+    ~HeldOpen() { CloseHandle(handle_); }
+    HeldOpen(const HeldOpen &) = delete;
+    HeldOpen &operator=(const HeldOpen &) = delete;
+    bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+TEST_F(Exports, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
+{
+    WriteFile(Path("old.wav"), "keep");
+    fs::create_directories(Path("folder/inside"));
+    const struct {
+        const char *name;
+        DWORD cause;
+    } cases[] = {
+        {"missing\\tone.wav", ERROR_PATH_NOT_FOUND},
+        {"folder", ERROR_ACCESS_DENIED},  // a directory is not replaced
+        {"old.wav", ERROR_ACCESS_DENIED},  // held open by another handle
+        {"bad<name>.wav", ERROR_INVALID_NAME},
+    };
+    const HeldOpen old(Path("old.wav"));
+    ASSERT_TRUE(old.Held());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (SaveFunction save : {SaveSinWav, SaveAttSinWav}) {
+            SetLastError(0);
+            EXPECT_EQ(save(Path(c.name).c_str(), 440, 0.5, 0.4), 0);
+            EXPECT_EQ(GetLastError(), c.cause);
+        }
+    }
+    EXPECT_EQ(Listing(), (std::set<std::string>{"old.wav", "folder", "folder\\inside"}));
+    EXPECT_EQ(ReadFile(Path("old.wav")), Bytes({'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(fs::is_directory(Path("folder/inside")));
+}
+
+TEST_F(Exports, RefusalsLeaveTheirCauseInGetLastError)
+{
+    const std::string path = Path("tone.wav");
+    const struct {
+        const char *name;
+        int32_t (*call)(const std::string &path);
+        DWORD cause;
+    } calls[] = {
+        {"save without a name", [](const std::string &) { return SaveSinWav(nullptr, 440, 1.0, 0.4); },
+         ERROR_INVALID_PARAMETER},
+        {"save of a negative length",
+         [](const std::string &p) { return SaveAttSinWav(p.c_str(), 440, -1.0, 0.4); }, ERROR_INVALID_PARAMETER},
+        {"play of a length too long", [](const std::string &) { return PlayAttSinWav(440, 1e6, 0.4); },
+         ERROR_INVALID_PARAMETER},
+        {"play without a sound output", [](const std::string &) { return PlaySinWav(440, 1.0, 0.4); },
+         ERROR_DEVICE_NOT_CONNECTED},
+        {"play once without a sound output", [](const std::string &) { return PlayAttSinWav(440, 1.0, 0.4); },
+         ERROR_DEVICE_NOT_CONNECTED},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.name);
+        SetLastError(0);
+        EXPECT_EQ(c.call(path), 0);
+        EXPECT_EQ(GetLastError(), c.cause);
+    }
+    // Saves work all the same, and a stop is harmless.
+    EXPECT_EQ(SaveSinWav(path.c_str(), 440, 1.0, 0.4), -1);
+    EXPECT_NE(PlaySinWav(0.0, 1.0, 0.4), 0);
+    EXPECT_EQ(Listing(), std::set<std::string>{"tone.wav"});
+}
+
+// An export found by GetProcAddress as the function it is.
+template <typename Function>
+Function Cast(FARPROC found)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+// The DLL as a program in another language binds it: loaded at run time, each export
+// found by its ordinal.
+TEST_F(Exports, EachExportIsFoundByItsOrdinal)
+{
+    const HMODULE dll = LoadLibraryA("quelmo_wav.dll");
+    ASSERT_NE(dll, nullptr) << GetLastError();
+    const char *names[] = {"SaveAttSinWav", "PlayAttSinWav", "SaveSinWav", "PlaySinWav"};
+    FARPROC byOrdinal[4];
+    for (WORD ordinal = 1; ordinal <= 4; ++ordinal) {
+        SCOPED_TRACE(ordinal);
+        byOrdinal[ordinal - 1] = GetProcAddress(dll, MAKEINTRESOURCEA(ordinal));
+        ASSERT_NE(byOrdinal[ordinal - 1], nullptr);
+        EXPECT_EQ(byOrdinal[ordinal - 1], GetProcAddress(dll, names[ordinal - 1]));
+    }
+    const auto saveAtt = Cast<SaveFunction>(byOrdinal[0]);
+    const auto playAtt = Cast<PlayFunction>(byOrdinal[1]);
+    const auto save = Cast<SaveFunction>(byOrdinal[2]);
+    const auto play = Cast<PlayFunction>(byOrdinal[3]);
+
+    // Ordinal 1 saves the decaying tone of the length given, ordinal 3 the steady one
+    // fitted to whole cycles: each the image this process makes of the same tone.
+    const double ASharp = 466.1637615180899;
+    ASSERT_EQ(saveAtt(Path("1.wav").c_str(), ASharp, 1.0, 0.4), -1);
+    ASSERT_EQ(MakeAttSinWav(ASharp, 1.0, 0.4), 0);
+    EXPECT_EQ(ReadFile(Path("1.wav")), *WavImage);
+    ASSERT_EQ(save(Path("3.wav").c_str(), ASharp, 1.0, 0.4), -1);
+    ASSERT_EQ(MakeSinWav(ASharp, FitLength(1.0, ASharp), 0.4), 0);
+    EXPECT_EQ(ReadFile(Path("3.wav")), *WavImage);
+
+    // Ordinals 2 and 4 play: with no output they fail for want of it, and stop harmlessly.
+    for (const PlayFunction p : {playAtt, play}) {
+        SetLastError(0);
+        EXPECT_EQ(p(ASharp, 1.0, 0.4), 0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
+        EXPECT_NE(p(0.0, 1.0, 0.4), 0);
+    }
+    EXPECT_TRUE(FreeLibrary(dll));
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Usage: check_hardening.sh BINARY... [-- OBJECT...]
+# Each binary must pass Debian's hardening-check but for two features:
+# - FORTIFY: it checks a call at run time only where the compiler knows the buffer's
+#   size but cannot prove the call fits. Every fortifiable call here writes into a
+#   buffer made at run time (memcpy, memset) or is proven to fit (readlink into an
+#   array of the length it is given), so hardening-check finds "only unprotected
+#   functions". The fortify_probe test shows that the flags fortify.
+# - Control-flow protection, where the C library's start files lack it (as Debian 12's
+#   do): a linked binary has it only if every object in it has. The objects are checked.
+set -euo pipefail
+binaries=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+  binaries+=("$1")
+  shift
+done
+shift $(($# > 0 ? 1 : 0))
+
+cf_protection=()
+start_file=$(cc -print-file-name=Scrt1.o)
+if ! readelf -n "$start_file" | grep -q 'x86 feature: IBT, SHSTK'; then
+  echo "$start_file has no control-flow protection: checking the objects for it"
+  cf_protection=(--nocfprotection)
+  for object in "$@"; do
+    readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' || { echo "no IBT, SHSTK: $object" >&2; exit 1; }
+  done
+fi
+hardening-check --verbose "${binaries[@]}" || true
+hardening-check --nofortify "${cf_protection[@]}" "${binaries[@]}"
