@@ -22,4 +22,8 @@ WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot --init >/dev/null 2>&1 </dev/nu
 wineserver --wait
 wineserver -p
 wine wineboot >/dev/null 2>&1 </dev/null
+# A first test program, with its output to a file: what Wine starts on the way when a
+# program first loads the sound output's DLLs starts here, not holding open the output
+# of CTest's first test (whose list CTest would then wait for in vain).
+wine build-win64/bin/test_tone_image.exe --gtest_list_tests >"$work/warm-up.txt" 2>&1 </dev/null || true
 ctest --test-dir build-win64 --output-on-failure -j "$(nproc)"
