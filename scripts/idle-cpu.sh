@@ -17,7 +17,7 @@ start_pulse_server "$work"
 # CPU ticks (user + system) of a process so far.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-LD_LIBRARY_PATH=${1:-} SDL_AUDIODRIVER=pulseaudio build-listen/lib/tests/pulse/tone_player 2 16 &
+LD_LIBRARY_PATH=${1:-} build-listen/lib/tests/pulse/tone_player 2 16 &
 player=$!
 sleep 7
 player_before=$(ticks "$player") server_before=$(ticks "$pulse_server_pid")

@@ -3,13 +3,13 @@
 # Installs the Debian/Ubuntu packages that building and running Orvessa need; with
 # --package, also those that packing it into a .deb needs; with --tests, also those that
 # its tests and benchmarks need; with --windows, only those that cross-building the
-# library for Windows and testing it under Wine need.
+# library and the program for Windows and testing them under Wine need.
 set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
-  libsdl2-dev
+  libsdl2-dev libpulse-dev
   fonts-dejavu-core fonts-terminus
 )
 package_tools=(dpkg-dev file)
@@ -26,9 +26,10 @@ case "${1:-}" in
   --windows)
     packages=(
       cmake make
-      g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest
+      g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest librsvg2-bin
       wine wine64
       python3 pulseaudio pulseaudio-utils
+      xvfb xdotool x11-apps fonts-terminus
     )
     ;;
 esac

@@ -14,7 +14,6 @@ player=build-listen/lib/tests/pulse/tone_player
 source lib/tests/pulse/pulse_server.sh
 work=$(mktemp -d)
 trap 'stop_pulse_server; rm -rf "$work"' EXIT
-export SDL_AUDIODRIVER=pulseaudio
 
 echo "1. server killed and restarted while a tone plays"
 start_pulse_server "$work"

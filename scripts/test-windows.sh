@@ -24,6 +24,8 @@ wineserver -p
 wine wineboot >/dev/null 2>&1 </dev/null
 # A test that crashes fails at once, rather than wait under Wine's debugger.
 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f >/dev/null 2>&1
-# Now and then, one of the many processes started at once under Wine ends at once with
-# no output: a test that fails is run a second time, and fails the run if it fails again.
-ctest --test-dir build-win64 --output-on-failure -j "$(nproc)" --repeat until-pass:2
+# A first test program, with its output to a file: what Wine starts on the way when a
+# program first loads the sound output's DLLs starts here, not holding open the output
+# of CTest's first test (whose list CTest would then wait for in vain).
+wine build-win64/bin/test_tone_image.exe --gtest_list_tests >"$work/warm-up.txt" 2>&1 </dev/null || true
+ctest --test-dir build-win64 --output-on-failure -j "$(nproc)"

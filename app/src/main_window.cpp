@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "main_window.h"
 
-#include "quelmo_wav.h"
 #include "screen_place.h"
-#include "web_page.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -12,27 +11,10 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
+#include <QUrl>
 #include <QWindow>
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
-
-namespace {
-
-// Holds a flag set while one piece of work runs and clears it however the work ends.
-class FlagScope {
-public:
-    explicit FlagScope(bool &flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope &) = delete;
-    FlagScope &operator=(const FlagScope &) = delete;
-
-private:
-    bool &flag_;
-};
-
-}  // namespace
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint),
@@ -110,9 +92,8 @@ void TForm1::FormCreate()
         "QProgressBar::chunk { background: lime; }");
 }
 
-void TForm1::SetWindow()
+void TForm1::ShowSettings()
 {
-    ApplyRange(Settings);
     ui.Label1->setText(QString::fromStdString(FrequencyText(Settings)));
     ui.Label2->setText(QString::fromStdString(NoteText(Settings)));
     ui.Label6->setText(QString::fromStdString(OctaveText(Settings)));
@@ -129,18 +110,6 @@ void TForm1::NameValues()
     ui.Label6->setAccessibleName(tr("Octave %1").arg(ui.Label6->text()));
 }
 
-void TForm1::play()
-{
-    PlayTone(Sound, Settings);
-    ShowSound();
-}
-
-void TForm1::stop()
-{
-    StopTone(Sound);
-    ShowSound();
-}
-
 // The Play button shows the sound: inverted while a tone sounds, the failure colour
 // with the reason as its tip when a play started none.
 void TForm1::ShowSound()
@@ -151,80 +120,29 @@ void TForm1::ShowSound()
     ui.Label16->style()->polish(ui.Label16);
 }
 
-void TForm1::save()
+std::string TForm1::AskSaveName()
 {
-    if (Busy) return;
-    const FlagScope busy(Busy);
-    const QString fileName = AskFileName();
-    if (fileName.isEmpty()) return;
-    const double F = Tone(Settings.Note, Settings.Oct, Settings.Tuning);
-    if (!SaveSinWav(QFile::encodeName(fileName).constData(), F, Length(F), Settings.Vol)) {
-        const int error = errno;
-        ShowError(tr("Cannot save %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
-    }
-}
-
-// A setting step: change, show, and re-sound at once if a tone sounds.
-void TForm1::StepSetting(Setting which, int direction)
-{
-    if (Busy) return;
-    const FlagScope busy(Busy);
-    Step(Settings, which, direction);
-    SetWindow();
-    ResoundTone(Sound, Settings);
-}
-
-void TForm1::TuningUp() { StepSetting(Setting::Tuning, +1); }
-void TForm1::TuningDown() { StepSetting(Setting::Tuning, -1); }
-void TForm1::NoteUp() { StepSetting(Setting::Note, +1); }
-void TForm1::NoteDown() { StepSetting(Setting::Note, -1); }
-void TForm1::OctUp() { StepSetting(Setting::Oct, +1); }
-void TForm1::OctDown() { StepSetting(Setting::Oct, -1); }
-void TForm1::VolUp() { StepSetting(Setting::Vol, +1); }
-void TForm1::VolDown() { StepSetting(Setting::Vol, -1); }
-
-void TForm1::openweb()
-{
-    if (!OpenMakerPage())
-        ShowError(tr("The web page could not be opened. Its address is\n%1").arg(QString::fromStdString(MakerPageUrl())));
+    return QFile::encodeName(AskFileName()).toStdString();
 }
 
 void TForm1::closeproc() { close(); }
 
-// The program's general error display; its text can be selected and copied.
-void TForm1::ShowError(const QString &message)
+bool TForm1::OpenWebPage(const std::string &address)
 {
-    QMessageBox box(QMessageBox::Critical, windowTitle(), message, QMessageBox::Ok, this);
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+}
+
+// The program's general error display; its text can be selected and copied.
+void TForm1::ShowError(const std::string &message)
+{
+    QMessageBox box(QMessageBox::Critical, windowTitle(), QString::fromLocal8Bit(message.c_str()), QMessageBox::Ok, this);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
 
-void TForm1::FormKeyPress(QChar Key)
-{
-    switch (Key.unicode()) {
-    case ' ':
-        if (Sound.Playing)
-            stop();
-        else
-            play();
-        break;
-    case 'f': VolUp(); break;
-    case 'v': VolDown(); break;
-    case 'g': TuningUp(); break;
-    case 'b': TuningDown(); break;
-    case 'h': NoteUp(); break;
-    case 'n': NoteDown(); break;
-    case 'j': OctUp(); break;
-    case 'm': OctDown(); break;
-    case 's': save(); break;
-    case 'w': openweb(); break;
-    case 'c': closeproc(); break;
-    }
-}
-
 void TForm1::keyPressEvent(QKeyEvent *event)
 {
-    if (event->text().size() == 1) FormKeyPress(event->text().front());
+    if (event->text().size() == 1) FormKeyPress(event->text().front().unicode());
 }
 
 void TForm1::FormMouseDown(int X, int Y)

@@ -3,23 +3,19 @@
 // and drive the waveform library, their click and key bindings, and dragging.
 #pragma once
 
-#include "sound_state.h"
-#include "tone_settings.h"
+#include "commands.h"
 #include "ui_main_window.h"
 
 #include <QWidget>
 
 #include <functional>
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public TCommands {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
 
-    // The program's state: the tone settings, the sound, the command flag and the drag.
-    ToneSettings Settings;
-    SoundState Sound;       // Sound.Playing: play has started a looping tone that stop has not ended
-    bool Busy = false;      // a setting step or a save is under way
+    // The drag.
     bool Dragging = false;  // a mouse button went down on the window body and is still down
     int DragX = 0;          // mouse position at that press, relative to the control pressed
     int DragY = 0;
@@ -27,23 +23,7 @@ public:
     // Asks for the name to save under; empty when the user cancels.
     std::function<QString()> AskFileName;
 
-    void SetWindow();
-
-    void play();
-    void stop();
-    void save();
-    void TuningUp();
-    void TuningDown();
-    void NoteUp();
-    void NoteDown();
-    void OctUp();
-    void OctDown();
-    void VolUp();
-    void VolDown();
-    void openweb();
-    void closeproc();
-
-    void FormKeyPress(QChar Key);
+    void closeproc() override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -56,10 +36,12 @@ private:
     void FormCreate();
     void SetFonts();
     void KeepOnScreen();
-    void ShowSound();
     void NameValues();
-    void StepSetting(Setting which, int direction);
-    void ShowError(const QString &message);
+    void ShowSettings() override;
+    void ShowSound() override;
+    std::string AskSaveName() override;
+    void ShowError(const std::string &message) override;
+    bool OpenWebPage(const std::string &address) override;
     void FormMouseDown(int X, int Y);
     void FormMouseMove(int X, int Y);
     void FormMouseUp(int X, int Y);

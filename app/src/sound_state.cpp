@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "sound_state.h"
 
+#include "failure_text.h"
 #include "quelmo_wav.h"
-
-#include <cerrno>
-#include <cstring>
 
 void PlayTone(SoundState &sound, const ToneSettings &settings)
 {
     sound.Playing = PlaySinWav(Tone(settings.Note, settings.Oct, settings.Tuning), 1.0, settings.Vol) != 0;
-    sound.Failure = sound.Playing ? std::string() : PlayFailureText(errno);
+    sound.Failure = sound.Playing ? std::string() : LibraryFailureText();
 }
 
 void StopTone(SoundState &sound)
@@ -23,10 +21,4 @@ void ResoundTone(const SoundState &sound, const ToneSettings &settings)
 {
     const double F = Tone(settings.Note, settings.Oct, settings.Tuning);
     if (sound.Playing) PlaySinWav(F, Length(F), settings.Vol);
-}
-
-std::string PlayFailureText(int error)
-{
-    if (error == ENODEV) return "No sound output";
-    return std::strerror(error);
 }

@@ -23,5 +23,3 @@ void StopTone(SoundState &sound);
 // loop of Length. The result is not examined: the tone that sounds had started.
 void ResoundTone(const SoundState &sound, const ToneSettings &settings);
 
-// Why a play failed, from the errno the library left: "No sound output" for ENODEV.
-std::string PlayFailureText(int error);

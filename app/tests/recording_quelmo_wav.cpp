@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -23,9 +24,22 @@ std::string Arguments(double Freq, double Len, double Vol)
     return Number(Freq) + ", " + Number(Len) + ", " + Number(Vol);
 }
 
+// Keeps a call, and where ORVESSA_CALL_LOG names a file (as for a program that loads
+// this library in place of the real one), appends it there as a line at once.
+void Record(const std::string &call)
+{
+    RecordedCalls().push_back(call);
+    if (const char *log = std::getenv("ORVESSA_CALL_LOG")) {
+        if (FILE *file = std::fopen(log, "a")) {
+            std::fprintf(file, "%s\n", call.c_str());
+            std::fclose(file);
+        }
+    }
+}
+
 int32_t Save(const char *function, const char *FileName, double Freq, double Len, double Vol)
 {
-    RecordedCalls().push_back(CallText(function, FileName, Freq, Len, Vol));
+    Record(CallText(function, FileName, Freq, Len, Vol));
     if (saveError == 0) return -1;
     errno = saveError;
     return 0;
@@ -33,7 +47,7 @@ int32_t Save(const char *function, const char *FileName, double Freq, double Len
 
 int32_t Play(const char *function, double Freq, double Len, double Vol)
 {
-    RecordedCalls().push_back(CallText(function, Freq, Len, Vol));
+    Record(CallText(function, Freq, Len, Vol));
     if (playError == 0 || Freq == 0.0) return 1;
     errno = playError;
     return 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window driven as a user drives it, keys and clicks, over a stand-in library
 // that records every call with its exact arguments.
+#include "binding_cases.h"
 #include "main_window.h"
 #include "recording_quelmo_wav.h"
 
@@ -183,50 +184,18 @@ private slots:
         QTest::addColumn<QStringList>("input");
         QTest::addColumn<QString>("expected");
         const QString start = "440Hz A +0 40";
-        const auto row = [](const char *name, const QStringList &input, const QStringList &calls, const QString &shown) {
-            QTest::newRow(name) << input << calls.join("; ") + " | " + shown;
-        };
-        row("at start", {}, {}, start);
-        row("space sounds", {" "}, {StartSound}, start);
-        row("space again silences", {" ", " "}, {StartSound, StopSound}, start);
-        row("Play", {"Label16"}, {StartSound}, start);
-        row("Play again starts afresh", {"Label16", "Label16"}, {StartSound, StartSound}, start);
-        row("Stop when silent", {"Label17"}, {StopSound}, start);
-        row("Stop", {" ", "Label17"}, {StartSound, StopSound}, start);
-        row("h while silent", {"h"}, {}, "440Hz A# +0 40");
-        row("h while playing", {" ", "h"}, {StartSound, Play(466.1637615180899, 2.998946111656835, 0.4)}, "440Hz A# +0 40");
-        row("j at the top re-sounds", {"j", "j", "j", " ", "j"}, {Play(3520, 1.0, 0.4), Resound(3520)}, "440Hz A +3 40");
-        row("step sequence", {"g", "h", "m", "f"}, {}, "441Hz A# -1 59");
-
-        // Each step by key and by arrow, while a tone sounds.
-        struct Step {
-            const char *key, *arrow;
-            QString call, shown;
-        };
-        const Step steps[] = {
-            {"f", "Label14", Resound(440, 0.6), "440Hz A +0 59"},
-            {"v", "Label15", Resound(440, 0.2), "440Hz A +0 20"},
-            {"g", "Label8", Resound(441), "441Hz A +0 40"},
-            {"b", "Label9", Resound(439), "439Hz A +0 40"},
-            {"h", "Label10", Resound(466.1637615180899), "440Hz A# +0 40"},
-            {"n", "Label11", Resound(Tone(11, 0, 440)), "440Hz G# +0 40"},
-            {"j", "Label12", Resound(880), "440Hz A +1 40"},
-            {"m", "Label13", Resound(220), "440Hz A -1 40"},
-        };
-        for (const Step &step : steps) {
-            QTest::newRow(step.key) << QStringList{" ", step.key} << StartSound + "; " + step.call + " | " + step.shown;
-            QTest::newRow(step.arrow) << QStringList{" ", step.arrow} << StartSound + "; " + step.call + " | " + step.shown;
+        for (const BindingCase &binding : BindingCases()) {
+            QStringList input, calls;
+            for (const std::string &token : binding.Input) input << QString::fromStdString(token);
+            for (const std::string &call : binding.Calls) calls << QString::fromStdString(call);
+            QTest::newRow(binding.Name.c_str())
+                << input << calls.join("; ") + " | " + QString::fromStdString(binding.Shown) + (binding.Closes ? " closed" : "");
         }
 
+        // The save and the web page, through this window's dialog and desktop.
         const QString page = "open " ORVESSA_MAKER_SITE "/FromOrvessa.html";
         for (const char *input : {"s", "Label18"}) QTest::newRow(input) << QStringList{input} << Saved(440) + " | " + start;
         for (const char *input : {"w", "Label19"}) QTest::newRow(input) << QStringList{input} << page + " | " + start;
-        for (const char *input : {"c", "Label20"}) QTest::newRow(input) << QStringList{input} << " | " + start + " closed";
-        row("close while sounding", {" ", "c"}, {StartSound}, start + " closed");
-
-        // Upper case and every other character do nothing.
-        for (const char *input : {"H", "F", "S", "C", "W", "x", "1", "+", "\t"})
-            QTest::newRow(qPrintable(QString("ignored %1").arg(QChar(input[0]).unicode()))) << QStringList{input} << " | " + start;
     }
 
     void bindings()

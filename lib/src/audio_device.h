@@ -30,3 +30,7 @@ std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer);
 // as Windows has it when a DLL's objects are destroyed at the process's exit: then no
 // other thread will answer, and nothing may be waited for.
 bool ProcessEnding();
+
+// The outputs that OpenAudioDevice chooses from on Linux, with the same contract.
+std::unique_ptr<AudioDevice> OpenPulseAudioDevice(ToneRenderer &renderer);
+std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer);

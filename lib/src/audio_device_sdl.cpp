@@ -53,7 +53,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer)
+std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer)
 {
     // A library leaves the process's signals alone: without this SDL would catch SIGINT
     // and SIGTERM, and its host would no longer end on them.

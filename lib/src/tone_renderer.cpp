@@ -18,6 +18,8 @@ constexpr size_t MaxVoices = 8;
 constexpr size_t ChunkSize = 256;
 // How far into a new looping tone its start may be moved to meet the old tone's phase.
 constexpr int64_t AlignmentSpan = 8192;
+// How long an ended sound is kept, for a rewrite of samples already given.
+constexpr int64_t RewriteSpan = SampleRate;
 
 // The fade-in gain x samples into a fade: half a cosine from 0 to 1; a fade-out's gain
 // is 1 minus this, so a crossfade's two gains always add up to 1.
@@ -79,58 +81,121 @@ int64_t ToneRenderer::AlignedStart(const Voice &old, double Freq, int64_t now)
 
 void ToneRenderer::Play(ToneRequest request)
 {
-    const int32_t samples = static_cast<int32_t>((request.image->size() - WavHeaderSize) / 2);
-    Voice voice{std::move(request), samples, 0, 0, false, Never};
-    voice.fadesIn = voice.sound.loop;
     const std::lock_guard<std::mutex> hold(mutex_);
-    voice.start = now_;
-    if (voice.sound.loop) {
-        const auto old = std::find_if(voices_.rbegin(), voices_.rend(), [&](const Voice &v) {
-            return v.sound.loop && !v.Ended(now_);
-        });
-        if (old != voices_.rend()) voice.firstIndex = AlignedStart(*old, voice.sound.Freq, now_);
-    }
-    FadeOutAll();
-    DropEnded();
-    if (voices_.size() + 1 > MaxVoices) voices_.erase(voices_.begin());
-    voices_.push_back(std::move(voice));
+    Change(Pending{true, std::move(request)});
 }
 
 void ToneRenderer::Stop()
 {
     const std::lock_guard<std::mutex> hold(mutex_);
-    FadeOutAll();
+    Change(Pending{false, {}});
+}
+
+// A change takes effect at the next sample rendered; for a device that rewrites what it
+// holds, it waits for the device, which places it as early as it still can.
+void ToneRenderer::Change(Pending change)
+{
+    if (!changed_) {
+        Apply(std::move(change), now_);
+        return;
+    }
+    pending_.push_back(std::move(change));
+    changed_();
+}
+
+void ToneRenderer::Apply(Pending change, int64_t at)
+{
+    if (!change.play) {
+        FadeOutAll(at);
+        return;
+    }
+    ToneRequest &request = change.request;
+    const int32_t samples = static_cast<int32_t>((request.image->size() - WavHeaderSize) / 2);
+    Voice voice{std::move(request), samples, at, 0, false, Never};
+    voice.fadesIn = voice.sound.loop;
+    // Sounds that would only have started later were never heard: they go.
+    voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice &v) { return v.start >= at; }),
+                  voices_.end());
+    if (voice.sound.loop) {
+        const auto old = std::find_if(voices_.rbegin(), voices_.rend(), [&](const Voice &v) {
+            return v.sound.loop && !v.Ended(at);
+        });
+        if (old != voices_.rend()) voice.firstIndex = AlignedStart(*old, voice.sound.Freq, at);
+    }
+    FadeOutAll(at);
+    if (voices_.size() + 1 > MaxVoices) voices_.erase(voices_.begin());
+    voices_.push_back(std::move(voice));
+}
+
+void ToneRenderer::ApplyPending(int64_t at)
+{
+    for (Pending &change : pending_) Apply(std::move(change), at);
+    pending_.clear();
+}
+
+void ToneRenderer::SetRewriting(std::function<void()> changed)
+{
+    const std::lock_guard<std::mutex> hold(mutex_);
+    ApplyPending(now_);
+    changed_ = std::move(changed);
+}
+
+int64_t ToneRenderer::Now() const
+{
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return now_;
+}
+
+int64_t ToneRenderer::RenderRewriting(int64_t given, int64_t earliest, size_t more, std::vector<int16_t> &out)
+{
+    const std::lock_guard<std::mutex> hold(mutex_);
+    now_ = std::min(now_, given);  // never past what the device holds
+    if (!pending_.empty()) {
+        now_ = std::clamp(earliest, now_ - RewriteSpan, now_);
+        ApplyPending(now_);
+    }
+    const int64_t from = now_;
+    out.resize(static_cast<size_t>(given - from) + more);
+    RenderLocked(out.data(), out.size());
+    return from;
 }
 
 void ToneRenderer::Clear()
 {
     const std::lock_guard<std::mutex> hold(mutex_);
     voices_.clear();
+    pending_.clear();
 }
 
 bool ToneRenderer::Sounding() const
 {
     const std::lock_guard<std::mutex> hold(mutex_);
+    if (!pending_.empty()) return true;
     return std::any_of(voices_.begin(), voices_.end(), [&](const Voice &v) { return !v.Ended(now_); });
 }
 
-void ToneRenderer::FadeOutAll()
+void ToneRenderer::FadeOutAll(int64_t at)
 {
-    for (Voice &voice : voices_) voice.fadeOutAt = std::min(voice.fadeOutAt, now_);
+    for (Voice &voice : voices_) voice.fadeOutAt = std::min(voice.fadeOutAt, at);
 }
 
+// Drops the sounds that ended long enough ago that no rewrite reaches back to them.
 void ToneRenderer::DropEnded()
 {
-    voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice &v) { return v.Ended(now_); }),
+    const int64_t before = changed_ ? now_ - RewriteSpan : now_;
+    voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice &v) { return v.Ended(before); }),
                   voices_.end());
 }
 
 // Adds the voice's samples at times from to from+count-1, under its fades, to mix.
 void ToneRenderer::AddVoice(const Voice &voice, int64_t from, size_t count, double *mix)
 {
-    int16_t samples[ChunkSize];
+    if (from + static_cast<int64_t>(count) <= voice.start) return;
+    // A voice starts within the chunk only after a rewrite moved the time back.
+    const size_t silent = static_cast<size_t>(std::max<int64_t>(0, voice.start - from));
+    int16_t samples[ChunkSize] = {};
     const int64_t first = voice.firstIndex + (from - voice.start);
-    size_t j = 0;
+    size_t j = silent;
     for (; j < count && first + static_cast<int64_t>(j) < voice.imageSamples; ++j)
         samples[j] = ImageSample(*voice.sound.image, first + j);
     if (j < count && voice.sound.loop)
@@ -139,7 +204,7 @@ void ToneRenderer::AddVoice(const Voice &voice, int64_t from, size_t count, doub
         std::fill(samples + j, samples + count, int16_t{0});
 
     const auto &fadeIn = FadeIn();
-    for (j = 0; j < count; ++j) {
+    for (j = silent; j < count; ++j) {
         const int64_t time = from + static_cast<int64_t>(j);
         double gain = 1;
         if (voice.fadesIn && time - voice.start < FadeSamples) gain = fadeIn[time - voice.start];
@@ -152,6 +217,11 @@ void ToneRenderer::AddVoice(const Voice &voice, int64_t from, size_t count, doub
 void ToneRenderer::Render(int16_t *out, size_t count)
 {
     const std::lock_guard<std::mutex> hold(mutex_);
+    RenderLocked(out, count);
+}
+
+void ToneRenderer::RenderLocked(int16_t *out, size_t count)
+{
     for (size_t done = 0; done < count;) {
         const size_t chunk = std::min(ChunkSize, count - done);
         double mix[ChunkSize] = {};

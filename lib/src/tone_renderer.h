@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -39,6 +40,19 @@ public:
     // The next count samples, silence where nothing sounds: the device's side.
     void Render(int16_t *out, size_t count);
 
+    // For a device that queues samples ahead and can rewrite those not yet played:
+    // changes then wait for it, and changed is called (under the renderer's lock, so it
+    // must not block) to wake it. Null: changes take effect at the next sample rendered.
+    void SetRewriting(std::function<void()> changed);
+    // The time of the next sample Render gives.
+    int64_t Now() const;
+    // For such a device, which has been given every sample before the time given and
+    // can still change those from earliest on: places the waiting changes there (no
+    // later than given), and gives the samples from the first one that changed (or
+    // from given, if none) up to more samples past given, into out. Returns the time
+    // of out's first sample.
+    int64_t RenderRewriting(int64_t given, int64_t earliest, size_t more, std::vector<int16_t> &out);
+
 private:
     struct Voice {
         ToneRequest sound;
@@ -49,12 +63,22 @@ private:
         int64_t fadeOutAt;  // the time its fade-out starts; never, while it sounds on
         bool Ended(int64_t time) const;
     };
+    struct Pending {  // a change waiting for the device to place it
+        bool play;  // or stop
+        ToneRequest request;
+    };
     static void AddVoice(const Voice &voice, int64_t from, size_t count, double *mix);
     static int64_t AlignedStart(const Voice &old, double Freq, int64_t now);
-    void FadeOutAll();
+    void Change(Pending change);
+    void Apply(Pending change, int64_t at);
+    void ApplyPending(int64_t at);
+    void FadeOutAll(int64_t at);
     void DropEnded();
+    void RenderLocked(int16_t *out, size_t count);
 
     mutable std::mutex mutex_;
     std::vector<Voice> voices_;  // oldest first; the last one is what was asked for last
     int64_t now_ = 0;            // the time of the next sample Render gives
+    std::function<void()> changed_;
+    std::vector<Pending> pending_;
 };

@@ -75,6 +75,19 @@ bool Steps(Program &program, Setting which, int direction, int count, double hol
     return ok;
 }
 
+// Five times: a start, half a second of tone, a stop and 0.3 s of silence.
+bool StartsAndStops(Program &program)
+{
+    bool ok = true;
+    for (int i = 0; i < 5; ++i) {
+        ok &= program.Play();
+        Wait(0.5);
+        ok &= program.Stop();
+        Wait(0.3);
+    }
+    return ok;
+}
+
 struct Scenario {
     const char *name;
     std::function<bool(Program &)> run;
@@ -83,26 +96,10 @@ struct Scenario {
 const std::vector<Scenario> &Scenarios()
 {
     static const std::vector<Scenario> all = {
-        {"start", [](Program &p) {
-             bool ok = true;
-             for (int i = 0; i < 5; ++i) {
-                 ok &= p.Play();
-                 Wait(0.5);
-                 ok &= p.Stop();
-                 Wait(0.3);
-             }
-             return ok;
-         }},
+        {"start", [](Program &p) { return StartsAndStops(p); }},
         {"stop", [](Program &p) {
              p.settings.Note = 2;  // B, not a whole number of Hz
-             bool ok = true;
-             for (int i = 0; i < 5; ++i) {
-                 ok &= p.Play();
-                 Wait(0.5);
-                 ok &= p.Stop();
-                 Wait(0.3);
-             }
-             return ok;
+             return StartsAndStops(p);
          }},
         {"short run", [](Program &p) {
              // Start, a note step, a volume step, a hold across two wraps of the 3 s

@@ -29,4 +29,4 @@ if [ -n "$load" ]; then
   done
   echo "load: $(nproc) busy loops at nice 10"
 fi
-SDL_AUDIODRIVER=pulseaudio /usr/bin/python3 "$here/listen.py" "$driver" "$@"
+/usr/bin/python3 "$here/listen.py" "$driver" "$@"

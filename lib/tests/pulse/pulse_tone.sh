@@ -42,7 +42,7 @@ wait_for has_recorder || fail "the recorder did not connect"
 # it time to settle before the tone starts.
 sleep 2
 
-SDL_AUDIODRIVER=pulseaudio timeout -k 5 20 "${player[@]}" 3 || fail "the tone player failed"
+timeout -k 5 20 "${player[@]}" 3 || fail "the tone player failed"
 sleep 0.5
 
 kill "$recorder_pid"

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Drives Orvessa.exe over the real quelmo_wav.dll under Wine, as a user would: space,
+then "h", then "c", while the null sink of the PulseAudio server in PULSE_SERVER is
+recorded; the recording must hold A (440 Hz) and then A# (466.16 Hz), each within half
+a hertz, with no dropout and no more than a crossfade between them.
+Usage: test_sound_wine.py PROGRAM_DIRECTORY PROBE_DIRECTORY: the first holds Orvessa.exe
+and quelmo_wav.dll, the second window_probe.exe."""
+import array
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from test_window_wine import Session
+
+RATE = 44100
+WINDOW = RATE // 5
+TONES = (440.0, 466.1637615180899)
+
+
+class SoundSession(Session):
+    """A session whose Wine prefix is booted a second time: the session that makes a
+    prefix does not start the sound output's services."""
+
+    def __init__(self, directory, workdir):
+        super().__init__(directory, workdir)
+        subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True)
+        self.server.wait()
+        self.server = subprocess.Popen(["wineserver", "-f", "-p"], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineboot"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=300)
+
+
+def frequency(samples):
+    """From the first to the last rising zero crossing, interpolated; None if too few."""
+    crossings = [i - 1 + samples[i - 1] / (samples[i - 1] - samples[i])
+                 for i in range(1, len(samples)) if samples[i - 1] < 0 <= samples[i]]
+    if len(crossings) < 3:
+        return None
+    return (len(crossings) - 1) * RATE / (crossings[-1] - crossings[0])
+
+
+def main(program_directory, probe_directory):
+    with tempfile.TemporaryDirectory() as workdir:
+        directory = os.path.join(workdir, "program")
+        os.mkdir(directory)
+        for source, name in ((program_directory, "Orvessa.exe"), (program_directory, "quelmo_wav.dll"),
+                             (probe_directory, "window_probe.exe")):
+            shutil.copy(os.path.join(source, name), directory)
+        recording = os.path.join(workdir, "recording.raw")
+        session = SoundSession(directory, workdir)
+        try:
+            with open(recording, "wb") as out:
+                recorder = subprocess.Popen(["parec", "-d", "capture.monitor", "--raw", "--format=s16le",
+                                             "--rate=44100", "--channels=1", "--latency-msec=10"], stdout=out)
+                time.sleep(1)
+                session.start()
+                for key, hold in ((" ", 1.5), ("h", 1.5)):
+                    session.key(key)
+                    time.sleep(hold)
+                session.key("c")
+                ended = session.program.wait(timeout=30)
+                recorder.terminate()
+                recorder.wait()
+        finally:
+            session.close()
+        samples = array.array("h")
+        with open(recording, "rb") as f:
+            samples.frombytes(f.read())
+
+    loud = [i for i, s in enumerate(samples) if abs(s) > 4000]
+    if not loud:
+        print(f"FAIL: no tone in {len(samples)} recorded samples")
+        return 1
+    tone = samples[loud[0]:loud[-1]]
+    found = [frequency(tone[at:at + WINDOW]) for at in range(0, len(tone) - WINDOW, WINDOW)]
+    heard = [min(TONES, key=lambda t: abs(t - f)) if f and min(abs(t - f) for t in TONES) < 0.5 else None
+             for f in found]
+    faults = []
+    if ended != 0:
+        faults.append(f"the program ended with {ended}")
+    # A, at most one window that holds the crossfade, then A#: nothing else.
+    a_count = heard.count(TONES[0])
+    first_a_sharp = heard.index(TONES[1]) if TONES[1] in heard else len(heard)
+    if (a_count < 4 or heard[:a_count] != [TONES[0]] * a_count or first_a_sharp - a_count > 1
+            or heard[first_a_sharp:] != [TONES[1]] * (len(heard) - first_a_sharp) or len(heard) - first_a_sharp < 4):
+        faults.append(f"not A, then A#, in 0.2 s windows: {found}")
+    if any(tone[i:i + 16] == array.array("h", [0] * 16) for i in range(0, len(tone) - 16, 8)):
+        faults.append("a dropout inside the tone")
+    for fault in faults:
+        print("FAIL:", fault)
+    print(f"A then A# over {len(tone) / RATE:.2f} s:", "failed" if faults else "passed")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:]))

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+// The output on Linux: a PulseAudio server (or one that speaks its protocol) where one
+// answers, as its deep queue keeps a busy machine from starving it; SDL's otherwise, and
+// always where SDL_AUDIODRIVER names one of SDL's own drivers.
+#include <cstdlib>
+
+#include "audio_device.h"
+
+std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer)
+{
+    if (!std::getenv("SDL_AUDIODRIVER"))
+        if (auto device = OpenPulseAudioDevice(renderer)) return device;
+    return OpenSdlAudioDevice(renderer);
+}

@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: MIT
+// The audio output over PulseAudio's own interface. The server holds about 100 ms of
+// samples, so a busy machine that holds up this process does not leave it without any;
+// on a change, the part not yet read by the server is written again from a few
+// milliseconds past its read point, so the change is heard at once all the same.
+#include <fcntl.h>
+#include <pulse/pulseaudio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <vector>
+
+#include "audio_device.h"
+#include "tone_image.h"
+#include "tone_renderer.h"
+
+namespace {
+
+constexpr int64_t QueueSamples = SampleRate / 10;  // what the server holds: 100 ms
+constexpr int64_t RequestSamples = SampleRate / 200;  // it asks for more every 5 ms
+// How far past the server's read point, as last reported and carried forward by the
+// clock, a change is placed: room for the report's age and for the write's trip.
+constexpr int64_t ChangeMarginSamples = SampleRate / 100;
+
+class PulseAudioDevice : public AudioDevice {
+public:
+    explicit PulseAudioDevice(ToneRenderer &renderer) : renderer_(renderer) {}
+    ~PulseAudioDevice() override;
+    bool Open();
+    void Resume() override;
+    void Pause() override;
+    bool Lost() override { return lost_; }
+
+private:
+    static void OnContextState(pa_context *context, void *self);
+    static void OnStreamState(pa_stream *stream, void *self);
+    static void OnWritable(pa_stream *stream, size_t bytes, void *self);
+    static void OnWake(pa_mainloop_api *, pa_io_event *, int fd, pa_io_event_flags_t, void *self);
+    bool WaitUntilReady();
+    void Write(size_t samples);
+    void NoteReadPoint();
+    int64_t EarliestChange();
+
+    ToneRenderer &renderer_;
+    pa_threaded_mainloop *loop_ = nullptr;
+    pa_context *context_ = nullptr;
+    pa_stream *stream_ = nullptr;
+    pa_io_event *wakeEvent_ = nullptr;
+    int wake_[2] = {-1, -1};  // a pipe: a byte written asks the loop for a rewrite
+    std::atomic<bool> lost_{false};
+    // On the loop's thread only.
+    int64_t base_ = 0;     // the renderer's time at the stream's sample 0
+    int64_t written_ = 0;  // samples written to the stream
+    bool pausing_ = false;
+    int64_t pauseAt_ = 0;  // the stream is corked once the server has read this far
+    std::vector<int16_t> samples_;
+    // The server's read point as last reported.
+    int64_t readIndex_ = 0;  // samples
+    timeval readStamp_{};
+    bool reading_ = false;  // the stream was playing then
+};
+
+PulseAudioDevice::~PulseAudioDevice()
+{
+    renderer_.SetRewriting(nullptr);
+    if (loop_) {
+        pa_threaded_mainloop_lock(loop_);
+        if (stream_) {
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+        }
+        if (wakeEvent_) pa_threaded_mainloop_get_api(loop_)->io_free(wakeEvent_);
+        if (context_) {
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+        pa_threaded_mainloop_unlock(loop_);
+        pa_threaded_mainloop_stop(loop_);
+        pa_threaded_mainloop_free(loop_);
+    }
+    for (int fd : wake_)
+        if (fd >= 0) close(fd);
+}
+
+void PulseAudioDevice::OnContextState(pa_context *context, void *self)
+{
+    auto &device = *static_cast<PulseAudioDevice *>(self);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) device.lost_ = true;
+    pa_threaded_mainloop_signal(device.loop_, 0);
+}
+
+void PulseAudioDevice::OnStreamState(pa_stream *stream, void *self)
+{
+    auto &device = *static_cast<PulseAudioDevice *>(self);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) device.lost_ = true;
+    pa_threaded_mainloop_signal(device.loop_, 0);
+}
+
+void PulseAudioDevice::OnWritable(pa_stream *, size_t bytes, void *self)
+{
+    auto &device = *static_cast<PulseAudioDevice *>(self);
+    device.NoteReadPoint();
+    device.Write(bytes / 2);
+}
+
+void PulseAudioDevice::OnWake(pa_mainloop_api *, pa_io_event *, int fd, pa_io_event_flags_t, void *self)
+{
+    char drained[64];
+    while (read(fd, drained, sizeof drained) > 0) {
+    }
+    auto &device = *static_cast<PulseAudioDevice *>(self);
+    device.NoteReadPoint();
+    device.Write(0);
+}
+
+// Keeps the server's last reported read point, and asks for the next report.
+void PulseAudioDevice::NoteReadPoint()
+{
+    const pa_timing_info *timing = pa_stream_get_timing_info(stream_);
+    if (timing && !timing->read_index_corrupt) {
+        readIndex_ = timing->read_index / 2;
+        readStamp_ = timing->timestamp;
+        reading_ = timing->playing != 0;
+    }
+    if (pa_operation *update = pa_stream_update_timing_info(stream_, nullptr, nullptr))
+        pa_operation_unref(update);
+}
+
+// The renderer's time from which a change can still be heard: the read point carried
+// forward to now while the stream plays, plus the margin. Changes are placed by this
+// thread, just before it writes them, so a late wake-up costs time, not a broken tone.
+int64_t PulseAudioDevice::EarliestChange()
+{
+    int64_t read = readIndex_;
+    if (reading_) read += static_cast<int64_t>(pa_timeval_age(&readStamp_)) * SampleRate / 1000000;
+    return base_ + read + ChangeMarginSamples;
+}
+
+// Writes what the server asked for; first, what a change made stale, from where it
+// changed on, so that the server's queue stays as long as it was.
+void PulseAudioDevice::Write(size_t samples)
+{
+    if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
+    const int64_t from = renderer_.RenderRewriting(base_ + written_, EarliestChange(), samples, samples_) - base_;
+    if (samples_.empty()) return;
+    const bool rewrite = from != written_;
+    pa_stream_write(stream_, samples_.data(), samples_.size() * 2, nullptr, rewrite ? from * 2 : 0,
+                    rewrite ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
+    written_ = from + static_cast<int64_t>(samples_.size());
+    if (pausing_ && readIndex_ >= pauseAt_) {
+        pausing_ = false;
+        reading_ = false;  // the read point stays where it is until the next resume
+        if (pa_operation *cork = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(cork);
+    }
+}
+
+bool PulseAudioDevice::WaitUntilReady()
+{
+    for (;;) {
+        const pa_context_state_t context = pa_context_get_state(context_);
+        if (!PA_CONTEXT_IS_GOOD(context)) return false;
+        if (context == PA_CONTEXT_READY && stream_) {
+            const pa_stream_state_t stream = pa_stream_get_state(stream_);
+            if (!PA_STREAM_IS_GOOD(stream)) return false;
+            if (stream == PA_STREAM_READY) return true;
+        } else if (context == PA_CONTEXT_READY) {
+            return true;
+        }
+        pa_threaded_mainloop_wait(loop_);
+    }
+}
+
+bool PulseAudioDevice::Open()
+{
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return false;
+    pa_threaded_mainloop_lock(loop_);
+    pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop_);
+    context_ = pa_context_new(api, "quelmo_wav");
+    bool ok = context_ != nullptr;
+    if (ok) {
+        pa_context_set_state_callback(context_, OnContextState, this);
+        ok = pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 && WaitUntilReady();
+    }
+    if (ok) {
+        const pa_sample_spec spec{PA_SAMPLE_S16NE, SampleRate, 1};
+        stream_ = pa_stream_new(context_, "tone", &spec, nullptr);
+        ok = stream_ != nullptr;
+    }
+    if (ok) {
+        pa_buffer_attr buffer;
+        buffer.maxlength = static_cast<uint32_t>(-1);
+        buffer.tlength = QueueSamples * 2;
+        buffer.prebuf = RequestSamples * 2;
+        buffer.minreq = RequestSamples * 2;
+        buffer.fragsize = static_cast<uint32_t>(-1);
+        pa_stream_set_state_callback(stream_, OnStreamState, this);
+        pa_stream_set_write_callback(stream_, OnWritable, this);
+        base_ = renderer_.Now();
+        wakeEvent_ = api->io_new(api, wake_[0], PA_IO_EVENT_INPUT, OnWake, this);
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                                                          PA_STREAM_NOT_MONOTONIC | PA_STREAM_START_CORKED);
+        ok = pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) >= 0 && WaitUntilReady();
+    }
+    pa_threaded_mainloop_unlock(loop_);
+    if (!ok) return false;
+    const int wakeFd = wake_[1];
+    renderer_.SetRewriting([wakeFd] { (void)!write(wakeFd, "", 1); });
+    return true;
+}
+
+void PulseAudioDevice::Resume()
+{
+    pa_threaded_mainloop_lock(loop_);
+    pausing_ = false;
+    if (pa_operation *cork = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(cork);
+    pa_threaded_mainloop_unlock(loop_);
+}
+
+// Corks the stream once the server has read all that was written, which ends in the
+// silence after the last fade.
+void PulseAudioDevice::Pause()
+{
+    pa_threaded_mainloop_lock(loop_);
+    pausing_ = true;
+    pauseAt_ = written_;
+    pa_threaded_mainloop_unlock(loop_);
+}
+
+}  // namespace
+
+std::unique_ptr<AudioDevice> OpenPulseAudioDevice(ToneRenderer &renderer)
+{
+    auto device = std::make_unique<PulseAudioDevice>(renderer);
+    if (!device->Open()) return nullptr;
+    return device;
+}
