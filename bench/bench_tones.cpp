@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "quelmo_wav.h"
-#include "tone_image.h"
-#include "tone_samples.h"
+#include "tones/tone_image.h"
+#include "tones/tone_samples.h"
 #include "tone_settings.h"  // the program's re-sound length
 
 namespace {

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "quelmo_wav.h"
-#include "tone_image.h"
+#include "tones/tone_image.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 /*
  * quelmo_wav: sine tones as WAV images (PCM, signed 16-bit, mono, 44100 Hz),
  * played through the sound player or saved as files.

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <new>
 
-#include "failure.h"
-#include "file_writer.h"
-#include "floating_point.h"
-#include "sound_player.h"
-#include "tone_image.h"
-#include "tone_samples.h"
+#include "platform/failure.h"
+#include "files/file_writer.h"
+#include "platform/floating_point.h"
+#include "sound/sound_player.h"
+#include "tones/tone_image.h"
+#include "tones/tone_samples.h"
 
 SharedWav WavImage;
 bool Making = false;

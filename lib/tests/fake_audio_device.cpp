@@ -3,8 +3,8 @@
 
 #include <thread>
 
-#include "audio_device.h"
-#include "tone_renderer.h"
+#include "sound/audio_device.h"
+#include "sound/tone_renderer.h"
 
 FakeOutput Output;
 

@@ -9,8 +9,8 @@
 
 #include "quelmo_wav.h"
 #include "test_files.h"
-#include "tone_image.h"
-#include "tone_samples.h"
+#include "tones/tone_image.h"
+#include "tones/tone_samples.h"
 
 namespace {
 

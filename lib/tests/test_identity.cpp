@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "tone_settings.h"  // the program's own pitch, length and volume steps
-#include "tone_image.h"
-#include "tone_samples.h"
+#include "tones/tone_image.h"
+#include "tones/tone_samples.h"
 
 namespace {
 

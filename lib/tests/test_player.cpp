@@ -16,9 +16,9 @@
 
 #include "quelmo_wav.h"
 #include "test_files.h"
-#include "tone_image.h"
-#include "tone_renderer.h"
-#include "tone_samples.h"
+#include "tones/tone_image.h"
+#include "sound/tone_renderer.h"
+#include "tones/tone_samples.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "quelmo_wav.h"
 #include "test_files.h"
-#include "tone_image.h"
+#include "tones/tone_image.h"
 
 namespace fs = std::filesystem;
 

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "failure.h"
+#include "platform/failure.h"
 #include "fake_audio_device.h"
 #include "quelmo_wav.h"
-#include "tone_renderer.h"
+#include "sound/tone_renderer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "test_files.h"
-#include "tone_image.h"
+#include "tones/tone_image.h"
 
 namespace {
 

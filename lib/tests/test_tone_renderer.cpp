@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "tone_image.h"
-#include "tone_renderer.h"
-#include "tone_samples.h"
+#include "tones/tone_image.h"
+#include "sound/tone_renderer.h"
+#include "tones/tone_samples.h"
 
 namespace {
 

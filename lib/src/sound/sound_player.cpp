@@ -4,7 +4,7 @@
 // short idle (a paused device still costs work), and opens a new one when it was lost
 // while a tone was meant to sound. Opening may block on a sound server that does not
 // answer, so the caller's thread waits for the keeper half a second at most.
-#include "sound_player.h"
+#include "sound/sound_player.h"
 
 #include <cerrno>
 #include <chrono>
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "audio_device.h"
+#include "sound/audio_device.h"
 
 namespace {
 

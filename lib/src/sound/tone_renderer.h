@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "tone_image.h"
+#include "tones/tone_image.h"
 
 // One sound asked for: a steady tone that loops without end, or an image played once.
 struct ToneRequest {

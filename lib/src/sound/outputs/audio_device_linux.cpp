@@ -4,7 +4,7 @@
 // always where SDL_AUDIODRIVER names one of SDL's own drivers.
 #include <cstdlib>
 
-#include "audio_device.h"
+#include "sound/audio_device.h"
 
 std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer)
 {

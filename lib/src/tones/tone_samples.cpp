@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tone_samples.h"
+#include "tones/tone_samples.h"
 
 #include <cfloat>
 #include <cmath>

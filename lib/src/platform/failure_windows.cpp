@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "failure.h"
+#include "platform/failure.h"
 
 #include <windows.h>
 

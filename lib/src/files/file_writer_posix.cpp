@@ -4,7 +4,7 @@
 // target; elsewhere it is written under that temporary name from the start. Either way
 // a save that is killed leaves at most a temporary file, which later saves into the
 // same directory remove once its writer no longer runs.
-#include "file_writer.h"
+#include "files/file_writer.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The audio output over SDL2: SDL's default device, whose own thread pulls the samples.
-#include "audio_device.h"
+#include "sound/audio_device.h"
 
 #include <SDL.h>
 
@@ -9,8 +9,8 @@
 #include <sched.h>
 #endif
 
-#include "tone_image.h"
-#include "tone_renderer.h"
+#include "tones/tone_image.h"
+#include "sound/tone_renderer.h"
 
 namespace {
 

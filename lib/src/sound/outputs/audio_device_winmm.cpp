@@ -9,10 +9,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "audio_device.h"
-#include "floating_point.h"
-#include "tone_image.h"
-#include "tone_renderer.h"
+#include "sound/audio_device.h"
+#include "platform/floating_point.h"
+#include "tones/tone_image.h"
+#include "sound/tone_renderer.h"
 
 namespace {
 

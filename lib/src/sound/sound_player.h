@@ -2,7 +2,7 @@
 // The sound player: sounds one tone at a time, asynchronously, on the platform's output.
 #pragma once
 
-#include "tone_renderer.h"
+#include "sound/tone_renderer.h"
 
 // Replaces whatever sounds by the request, fading from one to the other. Opens the
 // output on first use and after it was lost or closed while idle. Returns 0, or ENODEV

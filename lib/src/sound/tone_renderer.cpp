@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "tone_renderer.h"
+#include "sound/tone_renderer.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 
-#include "tone_samples.h"
+#include "tones/tone_samples.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <atomic>
 #include <vector>
 
-#include "audio_device.h"
-#include "tone_image.h"
-#include "tone_renderer.h"
+#include "sound/audio_device.h"
+#include "tones/tone_image.h"
+#include "sound/tone_renderer.h"
 
 namespace {
 

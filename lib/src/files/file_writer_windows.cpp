@@ -3,7 +3,7 @@
 // the disk, then moved over the target in one step (MoveFileExA). Paths are 8-bit
 // strings in the code page of the system's -A functions. Causes of failure are left in
 // GetLastError().
-#include "file_writer.h"
+#include "files/file_writer.h"
 
 #include <windows.h>
 
