@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds Orvessa for /usr with Debian's build flags, and packs
-# the program and its library into one .deb in the build directory (build-deb unless
-# given); further arguments go to cmake's configure step.
+# it into three .debs in the build directory (build-deb unless given): libquelmo-wav1
+# (the library), libquelmo-wav-dev (its header and development files) and orvessa (the
+# program). Further arguments go to cmake's configure step; CMAKE_BUILD_PARALLEL_LEVEL,
+# where set, caps the build's jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --package
@@ -12,5 +14,5 @@ shift $(($# > 0 ? 1 : 0))
 eval "$(dpkg-buildflags --export=sh)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
   -DBUILD_TESTING=OFF "$@"
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 (cd "$build" && cpack -G DEB)

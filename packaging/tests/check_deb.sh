@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Usage: check_deb.sh APP_ID WORK_DIR
-# Builds the .deb the README's way (scripts/package-deb.sh) and inspects it: Debian's
-# build flags kept and only the missing hardening added, dependencies from
-# dpkg-shlibdeps, every file in place, the unpacked tree's metadata valid, the
-# binaries hardened, and lintian quiet but for the tags it is told to pass over.
+# Builds the three .debs the README's way (scripts/package-deb.sh) and checks them:
+# Debian's build flags kept and only the missing hardening added; each package's files,
+# fields and dependencies; the library's symbols file against the library. Then installs
+# them into a scratch root with dpkg, as a user would (the program with its library,
+# later the development package), checks the installed tree, builds and runs another
+# program against the development package and checks the dependency dpkg-shlibdeps
+# gives it; and lintian finds no error or warning in any of the three.
 set -euo pipefail
 app_id=$1 work=$2
 project_dir=$(cd "$(dirname "$0")/../.." && pwd)
 rm -rf "$work"
 bash "$project_dir/scripts/package-deb.sh" "$work/build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-deb=$(echo "$work"/build/orvessa_*.deb)
-dpkg-deb -I "$deb"
-dpkg-deb -c "$deb"
 
 fail() { echo "$*" >&2; exit 1; }
 
@@ -26,39 +26,128 @@ for entry in json.load(open(sys.argv[1])):
         assert count == 1, f"{entry['file']}: {prefix} {count} times"
 PYTHON
 
-depends=$(dpkg-deb -f "$deb" Depends)
-for package in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6 libsdl2-2.0-0; do
-  [[ ", $depends," == *", $package "* ]] || fail "Depends lacks $package: $depends"
-done
-
+version=$(dpkg-deb -f "$(echo "$work"/build/orvessa_*.deb)" Version)
+arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
-for path in usr/bin/Orvessa \
-    "usr/lib/$multiarch/libquelmo_wav.so.1.0.0" "usr/lib/$multiarch/libquelmo_wav.so.1" \
-    "usr/lib/$multiarch/libquelmo_wav.so" "usr/lib/$multiarch/pkgconfig/quelmo_wav.pc" \
-    "usr/lib/$multiarch/cmake/quelmo_wav/quelmo_wav-config.cmake" usr/include/quelmo_wav.h \
-    "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
-    "usr/share/icons/hicolor/scalable/apps/$app_id.svg" usr/share/man/man1/Orvessa.1.gz \
-    usr/share/doc/orvessa/LICENSE usr/share/doc/orvessa/copyright usr/share/doc/orvessa/changelog.gz; do
-  grep -qx "./$path" <<<"$contents" || fail "missing: /$path"
+lib=usr/lib/$multiarch
+debs=()
+for package in libquelmo-wav1 libquelmo-wav-dev orvessa; do
+  deb=$work/build/${package}_${version}_$arch.deb
+  [ -f "$deb" ] || fail "not made: $deb"
+  debs+=("$deb")
+  dpkg-deb -I "$deb"
+  dpkg-deb -c "$deb"
 done
+library_deb=${debs[0]} dev_deb=${debs[1]} program_deb=${debs[2]}
 
+# has_files DEB PATH...: DEB holds exactly these files and links, and no others.
+has_files() {
+  local deb=$1
+  shift
+  local expected actual
+  expected=$(printf '%s\n' "$@" | sort)
+  actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print substr($6, 3) }' | sort)
+  [ "$expected" = "$actual" ] || fail "$(basename "$deb"): files differ:
+$(diff <(echo "$expected") <(echo "$actual"))"
+}
+has_files "$library_deb" "$lib/libquelmo_wav.so.1.0.0" "$lib/libquelmo_wav.so.1" \
+  usr/share/doc/libquelmo-wav1/copyright usr/share/doc/libquelmo-wav1/changelog.gz
+has_files "$dev_deb" usr/include/quelmo_wav.h "$lib/libquelmo_wav.so" "$lib/pkgconfig/quelmo_wav.pc" \
+  "$lib/cmake/quelmo_wav/quelmo_wav-config.cmake" "$lib/cmake/quelmo_wav/quelmo_wav-config-version.cmake" \
+  "$lib/cmake/quelmo_wav/quelmo_wav-targets.cmake" "$lib/cmake/quelmo_wav/quelmo_wav-targets-relwithdebinfo.cmake" \
+  usr/share/doc/libquelmo-wav-dev/copyright usr/share/doc/libquelmo-wav-dev/changelog.gz
+has_files "$program_deb" usr/bin/Orvessa "usr/share/applications/$app_id.desktop" \
+  "usr/share/metainfo/$app_id.metainfo.xml" "usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
+  usr/share/man/man1/Orvessa.1.gz usr/share/doc/orvessa/copyright usr/share/doc/orvessa/changelog.gz
+
+# field DEB NAME EXPECTED
+field() {
+  local actual
+  actual=$(dpkg-deb -f "$1" "$2")
+  [ "$actual" = "$3" ] || fail "$(basename "$1") $2: '$actual', not '$3'"
+}
+field "$library_deb" Multi-Arch same
+field "$library_deb" Section libs
+field "$dev_deb" Multi-Arch same
+field "$dev_deb" Depends "libquelmo-wav1 (= $version)"
+field "$program_deb" Multi-Arch ""
+field "$program_deb" Recommends "libqt6svg6, fonts-terminus"
+# depends_on DEB PACKAGE...: each PACKAGE is among DEB's dependencies.
+depends_on() {
+  local deb=$1 depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  shift
+  for package in "$@"; do
+    [[ ", $depends," == *", $package "* ]] || fail "$(basename "$deb") Depends lacks $package: $depends"
+  done
+}
+depends_on "$library_deb" libc6 libstdc++6 libsdl2-2.0-0 libpulse0
+depends_on "$program_deb" libquelmo-wav1 libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6
+
+# The library's control files: its symbols exactly the library's (dpkg-gensymbols
+# compares), shlibs for older tools, dpkg's ldconfig trigger and no script of its own.
+control=$work/control
+dpkg-deb --control "$library_deb" "$control"
+[ "$(ls "$control")" = "$(printf '%s\n' control md5sums shlibs symbols triggers)" ] \
+  || fail "libquelmo-wav1 control files: $(ls "$control" | tr '\n' ' ')"
+[ "$(cat "$control/shlibs")" = "libquelmo_wav 1 libquelmo-wav1 (>= $version)" ] \
+  || fail "shlibs: $(cat "$control/shlibs")"
+grep -qx 'activate-noawait ldconfig' "$control/triggers" || fail "triggers: $(cat "$control/triggers")"
+dpkg-deb -x "$library_deb" "$work/library"
+(cd "$work" && dpkg-gensymbols -plibquelmo-wav1 -Plibrary -v"$version" -I"$control/symbols" -O/dev/null -c4)
+
+# Installed into a scratch root whose dpkg knows, of this system, the packages these
+# depend on: the program and its library, as `apt install ./orvessa_*.deb` would, then
+# the development package; each dpkg call fails unless every dependency is met.
 root=$work/root
-dpkg-deb -x "$deb" "$root"
-grep -qx "libdir=/usr/lib/$multiarch" "$root/usr/lib/$multiarch/pkgconfig/quelmo_wav.pc" \
-  || fail "quelmo_wav.pc: libdir is not /usr/lib/$multiarch"
-appstreamcli validate-tree --no-net "$root"
-bash "$project_dir/packaging/tests/check_hardening.sh" "$root/usr/bin/Orvessa" "$root/usr/lib/$multiarch/libquelmo_wav.so.1.0.0"
+admin=$root/var/lib/dpkg
+mkdir -p "$admin/info" "$admin/updates"
+mapfile -t depends < <(for deb in "${debs[@]}"; do dpkg-deb -f "$deb" Depends; done |
+  tr ',' '\n' | sed -E 's/^ *([^ ]+).*/\1/' | grep -v '^libquelmo' | sort -u)
+for package in $(dpkg-query -W -f='${binary:Package}\n' "${depends[@]}"); do
+  dpkg-query -s "$package"
+  echo
+  touch "$admin/info/$package.list"
+done >"$admin/status"
+dpkg --root="$root" --install "$program_deb" "$library_deb"
+dpkg --root="$root" --install "$dev_deb"
+dpkg-query --root="$root" --search "/$lib/libquelmo_wav.so.1" | grep -qx "libquelmo-wav1:$arch: /$lib/libquelmo_wav.so.1" \
+  || fail "libquelmo_wav.so.1 is not libquelmo-wav1's"
 
-# Warnings it is known to earn, all else failing the test:
-# - package-name-doesnt-match-sonames, link-to-shared-library-in-wrong-package: Debian
-#   would split the library off into libquelmo-wav1 and libquelmo-wav-dev; this is one
-#   package of the program with its library, header and development files.
-# - maintscript-calls-ldconfig: CPack writes a postinst and postrm that call ldconfig
-#   for any library in /usr/lib; redundant beside the ldconfig trigger, and harmless.
-known='package-name-doesnt-match-sonames|link-to-shared-library-in-wrong-package|maintscript-calls-ldconfig'
-report=$(lintian --fail-on none --display-info "$deb")
-echo "$report"
-if grep -E '^[EW]: ' <<<"$report" | grep -vE "^W: orvessa: ($known) "; then
-  fail "lintian: the errors or warnings above"
-fi
+grep -qx "libdir=/$lib" "$root/$lib/pkgconfig/quelmo_wav.pc" || fail "quelmo_wav.pc: libdir is not /$lib"
+appstreamcli validate-tree --no-net "$root"
+bash "$project_dir/packaging/tests/check_hardening.sh" "$root/usr/bin/Orvessa" "$root/$lib/libquelmo_wav.so.1.0.0"
+# Stripped as Debian strips; the program finds the library where the system keeps it.
+for binary in "$root/usr/bin/Orvessa" "$root/$lib/libquelmo_wav.so.1.0.0"; do
+  sections=$(readelf -S --wide "$binary")
+  if grep -E ' \.(comment|debug_[a-z]+|symtab) ' <<<"$sections"; then fail "$binary: not stripped"; fi
+done
+if readelf -d "$root/usr/bin/Orvessa" | grep -E 'RPATH|RUNPATH'; then fail "Orvessa has a run path"; fi
+
+# Another program built against the development package, through pkg-config and CMake,
+# runs with the installed library.
+export PKG_CONFIG_SYSROOT_DIR=$root
+for how in pkg-config find_package; do
+  bash "$project_dir/packaging/tests/check_consumer.sh" $how "$root/usr" "$root/$lib" "$work/consumer-$how"
+done
+# Its package would depend on libquelmo-wav1 as the symbols file says. dpkg-shlibdeps
+# finds installed libraries by their paths in /; the scratch root is shown to it as a
+# package build tree holding the symbols file that dpkg installed there.
+mkdir -p "$root/DEBIAN" "$work/consumer-package/debian"
+cp "$(dpkg-query --root="$root" --control-path libquelmo-wav1 symbols)" "$root/DEBIAN/symbols"
+touch "$work/consumer-package/debian/control"
+consumer_depends=$(cd "$work/consumer-package" && dpkg-shlibdeps -S"$root" -O "$work/consumer-find_package/consumer")
+rm -r "$root/DEBIAN"
+echo "consumer: $consumer_depends"
+consumer_depends=${consumer_depends#shlibs:Depends=}
+[[ "$consumer_depends, " == *"libquelmo-wav1 (>= 1.0.0.0), "* ]] || fail "the consumer would not depend on libquelmo-wav1"
+if [[ "$consumer_depends" == *orvessa* ]]; then fail "the consumer would depend on orvessa"; fi
+
+# lintian, pedantic and with its informational tags: no error or warning on any package.
+failed=0
+for deb in "${debs[@]}"; do
+  report=$(lintian --fail-on none --pedantic --display-info --display-experimental "$deb")
+  echo "$report"
+  if grep -E '^[EW]: ' <<<"$report"; then failed=1; fi
+done
+[ $failed = 0 ] || fail "lintian: the errors or warnings above"
