@@ -70,7 +70,7 @@ field "$library_deb" Multi-Arch same
 field "$library_deb" Section libs
 field "$dev_deb" Multi-Arch same
 field "$dev_deb" Depends "libquelmo-wav1 (= $version)"
-field "$program_deb" Multi-Arch ""
+field "$program_deb" Multi-Arch no
 field "$program_deb" Recommends "libqt6svg6, fonts-terminus"
 # depends_on DEB PACKAGE...: each PACKAGE is among DEB's dependencies.
 depends_on() {
@@ -133,10 +133,11 @@ done
 # Its package would depend on libquelmo-wav1 as the symbols file says. dpkg-shlibdeps
 # finds installed libraries by their paths in /; the scratch root is shown to it as a
 # package build tree holding the symbols file that dpkg installed there.
-mkdir -p "$root/DEBIAN" "$work/consumer-package/debian"
+mkdir -p "$root/DEBIAN" "$work/consumer-package/debian/consumer/usr/bin"
 cp "$(dpkg-query --root="$root" --control-path libquelmo-wav1 symbols)" "$root/DEBIAN/symbols"
 touch "$work/consumer-package/debian/control"
-consumer_depends=$(cd "$work/consumer-package" && dpkg-shlibdeps -S"$root" -O "$work/consumer-find_package/consumer")
+cp "$work/consumer-find_package/consumer" "$work/consumer-package/debian/consumer/usr/bin/"
+consumer_depends=$(cd "$work/consumer-package" && dpkg-shlibdeps -S"$root" -O debian/consumer/usr/bin/consumer)
 rm -r "$root/DEBIAN"
 echo "consumer: $consumer_depends"
 consumer_depends=${consumer_depends#shlibs:Depends=}
