@@ -12,7 +12,7 @@ packages=(
   libsdl2-dev libpulse-dev
   fonts-dejavu-core fonts-terminus
 )
-package_tools=(dpkg-dev file)
+package_tools=(dpkg-dev file binutils)
 case "${1:-}" in
   --package) packages+=("${package_tools[@]}") ;;
   --tests)
