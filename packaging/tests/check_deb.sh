@@ -145,10 +145,6 @@ consumer_depends=${consumer_depends#shlibs:Depends=}
 if [[ "$consumer_depends" == *orvessa* ]]; then fail "the consumer would depend on orvessa"; fi
 
 # lintian, pedantic and with its informational tags: no error or warning on any package.
-failed=0
-for deb in "${debs[@]}"; do
-  report=$(lintian --fail-on none --pedantic --display-info --display-experimental "$deb")
-  echo "$report"
-  if grep -E '^[EW]: ' <<<"$report"; then failed=1; fi
-done
-[ $failed = 0 ] || fail "lintian: the errors or warnings above"
+report=$(lintian --fail-on none --pedantic --display-info --display-experimental "${debs[@]}")
+echo "$report"
+if grep -E '^[EW]: ' <<<"$report"; then fail "lintian: the errors or warnings above"; fi
