@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,7 +20,7 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <utility>
+#include <tuple>
 
 struct FileReplacement {
     int directory = -1;  // the folder of the file to replace, links followed
@@ -155,16 +156,20 @@ void RemoveIfStale(int folder, const char *name)
 }
 
 // Removes the temporary files in folder that no writer holds any more, the first time
-// this process saves into it.
+// this process saves into it. A folder is known by its inode and, as inodes are used
+// again, its time of birth where the file system keeps one.
 void RemoveStaleTemporaries(int folder)
 {
     static std::mutex lock;
-    static std::set<std::pair<dev_t, ino_t>> cleaned;
-    struct stat info;
-    if (fstat(folder, &info) != 0) return;
+    static std::set<std::tuple<dev_t, ino_t, int64_t, uint32_t>> cleaned;
+    struct statx info;
+    if (statx(folder, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info) != 0) return;
+    if (!(info.stx_mask & STATX_BTIME)) info.stx_btime = {};
     {
         const std::lock_guard<std::mutex> guard(lock);
-        if (!cleaned.insert({info.st_dev, info.st_ino}).second) return;
+        const auto key = std::make_tuple(makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino,
+                                         info.stx_btime.tv_sec, info.stx_btime.tv_nsec);
+        if (!cleaned.insert(key).second) return;
     }
     const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return;
