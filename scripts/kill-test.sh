@@ -5,6 +5,7 @@
 # a 3 s tone over and over to the same file, kills it with SIGKILL at a random moment
 # within its first three saves, and then looks at the directory: the temporary files the
 # killed save left (partial ones: shorter than the file), and whether the file is intact.
+# At the end one more save, by a new process, must leave no temporary file behind.
 # LIBRARY defaults to build/lib/libquelmo_wav.so (built if missing), RUNS to 600, the
 # directories to a scratch folder on the build's disk and one on /dev/shm (tmpfs).
 set -euo pipefail
@@ -38,7 +39,7 @@ fi
 
 for directory in "${directories[@]}"; do
   python3 - "$library" "$runs" "$directory" "$(findmnt -n -o FSTYPE -T "$directory" | head -n 1)" <<'EOF'
-import ctypes, os, random, signal, sys, time
+import ctypes, os, random, signal, subprocess, sys, time
 
 library, runs, directory, filesystem = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 save = ctypes.CDLL(os.path.abspath(library)).SaveSinWav
@@ -84,9 +85,22 @@ for _ in range(runs):
     except FileNotFoundError:
         bad += 1
 
+at_end = len(temporaries())
+# The next save, by a process new to the directory, which removes what the killed left.
+next_save = subprocess.run([sys.executable, "-c", """
+import ctypes, sys
+save = ctypes.CDLL(sys.argv[1]).SaveSinWav
+save.argtypes = [ctypes.c_char_p, ctypes.c_double, ctypes.c_double, ctypes.c_double]
+save.restype = ctypes.c_int32
+sys.exit(save(sys.argv[2].encode(), 440.0, 3.0, 0.4) != -1)
+""", os.path.abspath(library), target])
+with open(target, "rb") as f:
+    bad += f.read() != reference
+after_next = len(temporaries())
 print(f"{runs} saves killed on {filesystem} (one save {save_time * 1000:.1f} ms): "
       f"{left} left a temporary file, {partial} of them partial; "
       f"target missing or not intact after {bad}; "
-      f"{len(temporaries())} temporary files in the directory at the end")
+      f"{at_end} temporary files in the directory at the end, {after_next} after the next save")
+sys.exit(1 if bad or after_next or next_save.returncode else 0)
 EOF
 done

@@ -6,6 +6,7 @@
 // a save that is killed leaves at most an unlocked temporary file, which the first save
 // of a later process into the same directory removes.
 #include "files/file_writer.h"
+#include "files/temporary_name.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,10 +14,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -31,8 +30,6 @@ struct FileReplacement {
 
 namespace {
 
-constexpr char TemporaryPrefix[] = ".quelmo_wav.";
-constexpr char TemporarySuffix[] = ".tmp";
 constexpr int MaxLinksFollowed = 40;  // as the kernel allows in one path
 
 std::string DirectoryOf(const std::string &path)
@@ -112,20 +109,6 @@ bool FollowToReplaceableFile(std::string path, FileReplacement &r)
     return false;
 }
 
-// Whether name is one the temporary files are given: .quelmo_wav.<number>.<number>.tmp.
-bool IsTemporaryName(const char *name)
-{
-    const size_t prefix = sizeof TemporaryPrefix - 1;
-    if (std::strncmp(name, TemporaryPrefix, prefix) != 0) return false;
-    const char *at = name + prefix;
-    for (int number = 0; number < 2; ++number) {
-        const char *digits = at;
-        while (*at >= '0' && *at <= '9') ++at;
-        if (at == digits || (number == 0 && *at++ != '.')) return false;
-    }
-    return std::strcmp(at, TemporarySuffix) == 0;
-}
-
 // Takes an open file description lock of type (F_RDLCK, F_WRLCK) on the whole of fd's
 // file, without waiting. It lasts until fd is closed.
 bool Lock(int fd, short type)
@@ -188,9 +171,8 @@ void RemoveStaleTemporaries(int folder)
 template <typename Create>
 bool CreateUnderTemporaryName(std::string &name, Create create)
 {
-    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = TemporaryPrefix + std::to_string(getpid()) + "." + std::to_string(counter++) + TemporarySuffix;
+        name = TemporaryName(static_cast<unsigned long>(getpid()));
         if (create(name.c_str()) == 0) return true;
         if (errno != EEXIST) break;
     }
