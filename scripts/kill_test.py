@@ -4,7 +4,7 @@
 
 Usage: kill_test.py [--prefix P] RUNS FOLDER LABEL SAVER...
   Each run starts SAVER P+FOLDER/tone.wav, a program that saves the 3 s tone of 440 Hz
-  to that file over and over and says "saving" once its first save is done; kills it
+  to that file over and over and says "saved" on a line after each save; kills it
   with SIGKILL at a random moment within its next three saves; and looks at FOLDER: the
   temporary files the killed save left (partial ones: shorter than the file), and
   whether the file is intact. At the end one more save, by a new process, must leave
@@ -24,8 +24,7 @@ def saver(library, target, count):
     while count < 0 or done < count:
         if save(target.encode(), 440.0, 3.0, 0.4) != -1:
             sys.exit(1)
-        if done == 0:
-            print("saving", flush=True)
+        print("saved", flush=True)
         done += 1
 
 
@@ -41,12 +40,15 @@ def measure(prefix, runs, folder, label, command):
     assert run(1) == 0, "the first save failed"
     with open(target, "rb") as f:
         reference = f.read()
+    # One save's time: from the end of the first save to the end of the 21st.
+    timed = subprocess.Popen(command + [prefix + target, "21"], stdout=subprocess.PIPE)
+    timed.stdout.readline()
     start = time.monotonic()
-    run(1)
-    once = time.monotonic() - start
-    start = time.monotonic()
-    run(21)
-    save_time = max((time.monotonic() - start - once) / 20, 0.0005)
+    for _ in range(20):
+        timed.stdout.readline()
+    save_time = (time.monotonic() - start) / 20
+    timed.wait()
+    timed.stdout.close()
 
     left = partial = bad = 0
     for _ in range(runs):

@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 /* Usage: save_loop FILE [COUNT]
  * Saves the 3 s tone of 440 Hz to FILE COUNT times, or until it is killed, and says
- * "saving" on its output once its first save is done: the saving process of the kill
+ * "saved" on a line of its output after each save: the saving process of the kill
  * test. Exits with 1 as soon as a save fails. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,10 +18,8 @@ int main(int argc, char **argv)
     count = argc > 2 ? atol(argv[2]) : -1;
     for (i = 0; count < 0 || i < count; ++i) {
         if (SaveSinWav(argv[1], 440.0, 3.0, 0.4) != -1) return 1;
-        if (i == 0) {
-            puts("saving");
-            fflush(stdout);
-        }
+        puts("saved");
+        fflush(stdout);
     }
     return 0;
 }
