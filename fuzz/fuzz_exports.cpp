@@ -55,6 +55,12 @@ const Scenario Scenarios[] = {
      },
      "link", "tone.wav", 0},
     {"dangling link", [] { fs::create_symlink("tone.wav", Scratch / "link"); }, "link", "tone.wav", 0},
+    {"read-only file",
+     [] {
+         WriteOld(Scratch / "tone.wav");
+         fs::permissions(Scratch / "tone.wav", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+     },
+     "tone.wav", nullptr, EACCES},
     {"link loop", [] { fs::create_symlink("link", Scratch / "link"); }, "link", nullptr, ELOOP},
     {"FIFO", [] { mkfifo((Scratch / "fifo").c_str(), 0666); }, "fifo", nullptr, EEXIST},
     {"folder", [] { fs::create_directory(Scratch / "tone.wav"); }, "tone.wav", nullptr, EISDIR},

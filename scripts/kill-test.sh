@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Usage: kill-test.sh [-l LIBRARY] [-n RUNS] [DIRECTORY...]
-# Kills saves at random and counts what they leave. Each run forks a process that saves
-# a 3 s tone over and over to the same file, kills it with SIGKILL at a random moment
-# within its first three saves, and then looks at the directory: the temporary files the
-# killed save left (partial ones: shorter than the file), and whether the file is intact.
+# Kills saves at random and counts what they leave (scripts/kill_test.py): each run
+# starts a process that saves a 3 s tone over and over to the same file, kills it with
+# SIGKILL at a random moment within its first three saves after the first, and then
+# looks at the directory: the temporary files the killed save left (partial ones:
+# shorter than the file), and whether the file is intact. At the end one more save, by
+# a new process, must leave no temporary file behind.
 # LIBRARY defaults to build/lib/libquelmo_wav.so (built if missing), RUNS to 600, the
 # directories to a scratch folder on the build's disk and one on /dev/shm (tmpfs).
 set -euo pipefail
@@ -36,57 +38,10 @@ if [ ${#directories[@]} -eq 0 ]; then
   directories=("${scratch[@]}")
 fi
 
+status=0
 for directory in "${directories[@]}"; do
-  python3 - "$library" "$runs" "$directory" "$(findmnt -n -o FSTYPE -T "$directory" | head -n 1)" <<'EOF'
-import ctypes, os, random, signal, sys, time
-
-library, runs, directory, filesystem = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-save = ctypes.CDLL(os.path.abspath(library)).SaveSinWav
-save.argtypes = [ctypes.c_char_p, ctypes.c_double, ctypes.c_double, ctypes.c_double]
-save.restype = ctypes.c_int32
-target = os.path.join(directory, "tone.wav")
-
-def save_tone():
-    return save(target.encode(), 440.0, 3.0, 0.4)
-
-assert save_tone() == -1, "the first save failed"
-with open(target, "rb") as f:
-    reference = f.read()
-start = time.monotonic()
-for _ in range(20):
-    save_tone()
-save_time = (time.monotonic() - start) / 20
-
-def temporaries():
-    return {name for name in os.listdir(directory) if name.startswith(".quelmo_wav.")}
-
-left = partial = bad = 0
-for _ in range(runs):
-    before = temporaries()
-    ready, started = os.pipe()
-    child = os.fork()
-    if child == 0:
-        os.write(started, b"!")
-        while True:
-            save_tone()
-    os.read(ready, 1)
-    os.close(ready)
-    os.close(started)
-    time.sleep(random.uniform(0, 3 * save_time))
-    os.kill(child, signal.SIGKILL)
-    os.waitpid(child, 0)
-    new = temporaries() - before
-    left += bool(new)
-    partial += any(os.path.getsize(os.path.join(directory, name)) < len(reference) for name in new)
-    try:
-        with open(target, "rb") as f:
-            bad += f.read() != reference
-    except FileNotFoundError:
-        bad += 1
-
-print(f"{runs} saves killed on {filesystem} (one save {save_time * 1000:.1f} ms): "
-      f"{left} left a temporary file, {partial} of them partial; "
-      f"target missing or not intact after {bad}; "
-      f"{len(temporaries())} temporary files in the directory at the end")
-EOF
+  filesystem=$(findmnt -n -o FSTYPE -T "$directory" | head -n 1)
+  python3 scripts/kill_test.py "$runs" "$directory" "$filesystem" \
+    python3 scripts/kill_test.py --saver "$library" || status=1
 done
+exit $status

@@ -5,20 +5,33 @@
  *
  * Freq is in Hz, Len in seconds, Vol an amplitude factor (1.0 is full scale).
  * A Freq of exactly 0.0 makes any function stop whatever sounds and do nothing else.
- * Call the library from one thread at a time. Every failure returns 0 and leaves
- * its cause in errno (EINVAL: a non-finite value or a length of fewer than 0 or more
- * than 2,147,483,629 samples; ENOMEM: no memory for the image; ENODEV: no sound
- * output; otherwise the file system's error). On Windows the cause is in GetLastError()
- * instead, as the system's error code: ERROR_INVALID_PARAMETER, ERROR_NOT_ENOUGH_MEMORY,
- * ERROR_DEVICE_NOT_CONNECTED, or the file system's error.
+ * The four functions may be called from any threads at once: each call is whole, a
+ * save always writes the tone it was asked for, and no call is turned away because
+ * another thread is inside. Every failure returns 0 and leaves its cause in errno
+ * (EINVAL: a non-finite value or a length of fewer than 0 or more than 2,147,483,629
+ * samples; ENOMEM: no memory for the image; ENODEV: no sound output; ETIMEDOUT: the
+ * sound output did not answer in time; otherwise the file system's error). On Windows
+ * the cause is in GetLastError() instead, as the system's error code:
+ * ERROR_INVALID_PARAMETER, ERROR_NOT_ENOUGH_MEMORY, ERROR_DEVICE_NOT_CONNECTED,
+ * ERROR_TIMEOUT, or the file system's error.
  *
  * A save replaces only a regular file, following links to their final target; a link
- * whose target does not exist gets that file created. It refuses an existing target
- * that is a directory (EISDIR) or any other kind of file, such as a device, FIFO or
- * socket (EEXIST), and a loop of links (ELOOP), before it makes the tone. On Windows
- * FileName is in the system's ANSI code page, as the -A functions take it; the new file
- * is written beside the target and moved over it, a link being replaced, not followed;
- * a directory is refused (ERROR_ACCESS_DENIED) before the tone is made.
+ * whose target does not exist gets that file created. Before it makes the tone it
+ * refuses an existing target that is a directory (EISDIR) or any other kind of file,
+ * such as a device, FIFO or socket (EEXIST), a loop of links (ELOOP), a file that the
+ * caller may not write or that no one may write (EACCES: read-only), and a link in a
+ * sticky folder that anyone may write, such as /tmp, unless the caller or the folder's
+ * owner owns the link (EACCES). The new file takes the old one's permission bits but
+ * never setuid, setgid or sticky, and its owner and group where the caller may change
+ * them; where the group cannot be kept, the group gets only what others had. A save
+ * whose only failure is the last step, syncing the folder after the new file took the
+ * old one's place, returns 0 with that error: the new file may then already be in
+ * place.
+ *
+ * On Windows FileName is in the system's ANSI code page, as the -A functions take it;
+ * the new file is written beside the target and moved over it, a link being replaced,
+ * not followed; a directory or a read-only file is refused (ERROR_ACCESS_DENIED)
+ * before the tone is made.
  */
 #ifndef QUELMO_WAV_H
 #define QUELMO_WAV_H
@@ -44,13 +57,13 @@
 extern "C" {
 #endif
 
-/* Saves a tone fading from Vol^3 of full scale to silence over Len (unfitted); returns -1 (all bits set), or 0 on failure with no partial file left and any old file untouched. */
+/* Saves a tone fading from Vol^3 of full scale to silence over Len (unfitted); returns -1 (all bits set), or 0 on failure with no partial file left and any old file untouched unless only the folder sync failed. */
 QUELMO_WAV_API int32_t QUELMO_WAV_CALL SaveAttSinWav(const char *FileName, double Freq, double Len, double Vol);
 
 /* Plays a tone fading to silence over Len once, replacing whatever sounds; returns nonzero once it has started, 0 on failure (the old sound goes on unless the player refused the start). */
 QUELMO_WAV_API int32_t QUELMO_WAV_CALL PlayAttSinWav(double Freq, double Len, double Vol);
 
-/* Saves a steady tone of Len fitted to whole cycles (FileName: 8-bit path); returns -1 (all bits set), or 0 on failure with no partial file left and any old file untouched. */
+/* Saves a steady tone of Len fitted to whole cycles (FileName: 8-bit path); returns -1 (all bits set), or 0 on failure with no partial file left and any old file untouched unless only the folder sync failed. */
 QUELMO_WAV_API int32_t QUELMO_WAV_CALL SaveSinWav(const char *FileName, double Freq, double Len, double Vol);
 
 /* Loops a steady tone of Len fitted to whole cycles until stopped, replacing whatever sounds without a gap; returns nonzero once it has started, 0 on failure. */

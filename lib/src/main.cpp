@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <mutex>
 #include <new>
 
 #include "platform/failure.h"
@@ -14,9 +15,14 @@
 #include "tones/tone_samples.h"
 
 SharedWav WavImage;
-bool Making = false;
+thread_local bool Making = false;
 
 namespace {
+
+// Each call makes its image in a buffer of its own and writes or plays that one; only
+// the hand-over of the last image made and the player's requests are shared.
+std::mutex ImageLock;   // guards WavImage
+std::mutex PlayerLock;  // one play or stop at a time, so a failed start clears only its own
 
 // The most samples whose image sizes still fit the header's 32-bit fields.
 constexpr int64_t MaxSamples = (0xFFFFFFFFLL - 36) / 2;
@@ -54,7 +60,8 @@ int CountSamples(double Freq, double Len, double Vol, int32_t &n)
     return 0;
 }
 
-int Make(double Freq, double Len, double Vol, SampleFill fill)
+// Makes the image into made, which then also becomes WavImage.
+int Make(double Freq, double Len, double Vol, SampleFill fill, SharedWav &made)
 {
     int32_t n = 0;
     if (const int refused = CountSamples(Freq, Len, Vol, n)) return refused;
@@ -64,12 +71,14 @@ int Make(double Freq, double Len, double Vol, SampleFill fill)
         auto image = std::make_shared<WavBuffer>(WavHeaderSize + 2 * static_cast<size_t>(n));
         WriteHeader(image->data(), n);
         fill(image->data() + WavHeaderSize, n, Freq, Vol);
-        WavImage = std::move(image);  // the player holds its own reference to what it plays
+        made = std::move(image);
     } catch (const std::bad_alloc &) {
         Making = false;
         return ENOMEM;
     }
     Making = false;
+    const std::lock_guard<std::mutex> lock(ImageLock);
+    WavImage = made;  // the player holds its own reference to what it plays
     return 0;
 }
 
@@ -79,29 +88,36 @@ int32_t Fail(int cause)
     return 0;
 }
 
-int32_t Play(int madeError, bool loop, double Freq, double Vol)
+int32_t Stop()
 {
-    if (madeError) return Fail(madeError);
-    const int playError = PlayerPlay({WavImage, loop, Freq, Vol});
+    const std::lock_guard<std::mutex> lock(PlayerLock);
+    return PlayerStop();
+}
+
+int32_t Play(SampleFill fill, bool loop, double Freq, double Len, double Vol)
+{
+    SharedWav image;
+    if (const int madeError = Make(Freq, Len, Vol, fill, image)) return Fail(madeError);
+    const std::lock_guard<std::mutex> lock(PlayerLock);
+    const int playError = PlayerPlay({std::move(image), loop, Freq, Vol});
     return playError ? Fail(playError) : 1;
 }
 
-using ImageMaker = int (*)(double Freq, double Len, double Vol);
-
 // Makes the image and writes it to FileName, once the inputs have been checked and the
 // new file made: a save bound to fail does so before the image, which may be large.
-int32_t Save(const char *FileName, ImageMaker make, double Freq, double Len, double Vol)
+int32_t Save(const char *FileName, SampleFill fill, double Freq, double Len, double Vol)
 {
     int32_t n = 0;
     if (!FileName) return Fail(EINVAL);
     if (const int refused = CountSamples(Freq, Len, Vol, n)) return Fail(refused);
     FileReplacement *file = BeginReplacing(FileName);
     if (!file) return 0;
-    if (const int madeError = make(Freq, Len, Vol)) {
+    SharedWav image;
+    if (const int madeError = Make(Freq, Len, Vol, fill, image)) {
         AbandonReplacement(file);
         return Fail(madeError);
     }
-    return CommitReplacement(file, WavImage->data(), WavImage->size()) ? -1 : 0;
+    return CommitReplacement(file, image->data(), image->size()) ? -1 : 0;
 }
 
 }  // namespace
@@ -113,12 +129,14 @@ double FitLength(double Len, double Freq)
 
 int MakeSinWav(double Freq, double Len, double Vol)
 {
-    return Make(Freq, Len, Vol, FillSteady);
+    SharedWav image;
+    return Make(Freq, Len, Vol, FillSteady, image);
 }
 
 int MakeAttSinWav(double Freq, double Len, double Vol)
 {
-    return Make(Freq, Len, Vol, FillDecaying);
+    SharedWav image;
+    return Make(Freq, Len, Vol, FillDecaying, image);
 }
 
 extern "C" {
@@ -126,29 +144,29 @@ extern "C" {
 int32_t QUELMO_WAV_CALL SaveAttSinWav(const char *FileName, double Freq, double Len, double Vol)
 {
     const FloatingPointDefaults arithmetic;
-    if (Freq == 0.0) return PlayerStop();
-    return Save(FileName, MakeAttSinWav, Freq, Len, Vol);
+    if (Freq == 0.0) return Stop();
+    return Save(FileName, FillDecaying, Freq, Len, Vol);
 }
 
 int32_t QUELMO_WAV_CALL PlayAttSinWav(double Freq, double Len, double Vol)
 {
     const FloatingPointDefaults arithmetic;
-    if (Freq == 0.0) return PlayerStop();
-    return Play(MakeAttSinWav(Freq, Len, Vol), false, Freq, Vol);
+    if (Freq == 0.0) return Stop();
+    return Play(FillDecaying, false, Freq, Len, Vol);
 }
 
 int32_t QUELMO_WAV_CALL SaveSinWav(const char *FileName, double Freq, double Len, double Vol)
 {
     const FloatingPointDefaults arithmetic;
-    if (Freq == 0.0) return PlayerStop();
-    return Save(FileName, MakeSinWav, Freq, FitLength(Len, Freq), Vol);
+    if (Freq == 0.0) return Stop();
+    return Save(FileName, FillSteady, Freq, FitLength(Len, Freq), Vol);
 }
 
 int32_t QUELMO_WAV_CALL PlaySinWav(double Freq, double Len, double Vol)
 {
     const FloatingPointDefaults arithmetic;
-    if (Freq == 0.0) return PlayerStop();
-    return Play(MakeSinWav(Freq, FitLength(Len, Freq), Vol), true, Freq, Vol);
+    if (Freq == 0.0) return Stop();
+    return Play(FillSteady, true, Freq, FitLength(Len, Freq), Vol);
 }
 
 }  // extern "C"

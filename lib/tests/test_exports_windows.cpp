@@ -90,6 +90,40 @@ TEST_F(Exports, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
     EXPECT_TRUE(fs::is_directory(dir_.Path("folder/inside")));
 }
 
+TEST_F(Exports, ReadOnlyFileIsRefusedBeforeTheToneIsMade)
+{
+    const std::string path = dir_.Path("read-only.wav");
+    WriteFile(path, "old");
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_EQ(MakeSinWav(440, 0.1, 0.4), 0);
+    const SharedWav before = WavImage;
+    for (SaveFunction save : {SaveSinWav, SaveAttSinWav}) {
+        SetLastError(0);
+        EXPECT_EQ(save(path.c_str(), 440, 1.0, 0.4), 0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(WavImage, before);
+    EXPECT_EQ(ReadFile(path), Bytes({'o', 'l', 'd'}));
+    EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // for the scratch folder's removal
+    EXPECT_EQ(dir_.Listing(), std::set<std::string>{"read-only.wav"});
+}
+
+// A temporary file that a writer holds open is its; one that nothing holds is left of a
+// save that was killed, and the first save into its folder removes it.
+TEST_F(Exports, SaveRemovesTemporaryFilesNoWriterHolds)
+{
+    for (const char *name : {".quelmo_wav.1.0.tmp", ".quelmo_wav.1.1.tmp", ".quelmo_wav.2.0.tmp", ".quelmo_wav.x.tmp"})
+        WriteFile(dir_.Path(name), "left");
+    // As a writer holds its new file: sharing no right to delete it.
+    const HANDLE writer = CreateFileA(dir_.Path(".quelmo_wav.2.0.tmp").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(SaveSinWav(dir_.Path("tone.wav").c_str(), 440, 0.1, 0.4), -1);
+    CloseHandle(writer);
+    EXPECT_EQ(dir_.Listing(), (std::set<std::string>{".quelmo_wav.2.0.tmp", ".quelmo_wav.x.tmp", "tone.wav"}));
+}
+
 TEST_F(Exports, RefusalsLeaveTheirCauseInGetLastError)
 {
     const std::string path = dir_.Path("tone.wav");

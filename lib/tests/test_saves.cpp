@@ -7,11 +7,17 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sched.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -175,26 +181,249 @@ pid_t EndedProcess()
     return child;
 }
 
-TEST_F(Saves, SaveRemovesTemporaryFilesOfWritersThatNoLongerRun)
+// Takes a writer's lock on the file open as fd, as a save holds it on its new file.
+bool LockAsWriter(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Runs call in a process of its own that is process 1 of a new PID namespace, as a
+// writer in a container sharing the folder runs. Returns its exit code, or -1 where no
+// namespace can be made (not root).
+int InOtherPidNamespace(const std::function<int()> &call)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWPID) != 0) _exit(255);
+        const pid_t first = fork();  // the namespace's process 1
+        if (first == 0) _exit(getpid() == 1 ? call() : 254);
+        int status = 0;
+        waitpid(first, &status, 0);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 253);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Saves, CleanUpRemovesOnlyTemporaryFilesNoWriterHolds)
 {
     const std::string ended = std::to_string(EndedProcess());
     const std::string own = std::to_string(getpid());
-    const std::set<std::string> kept = {
-        ".quelmo_wav.1." + ended + ".tmp",  // process 1 runs
-        ".quelmo_wav." + own + ".0.tmp",
+    std::set<std::string> kept = {
         ".quelmo_wav." + ended + ".x.tmp",
         ".quelmo_wav." + ended + ".0.tmp.keep",
         "quelmo_wav." + ended + ".0.tmp",
         ".quelmo_wav.-" + ended + ".0.tmp",
+        ".quelmo_wav." + own + ".6.tmp",  // held by this process, as a save on another thread
     };
     for (const std::string &name : kept) WriteFile(Path(name), "kept");
-    WriteFile(Path(".quelmo_wav." + ended + ".0.tmp"), "stale");
-    WriteFile(Path(".quelmo_wav." + ended + ".17.tmp"), "stale");
+    for (const std::string &name : {std::string("1.0"), own + ".5", ended + ".17"})  // whatever their writers' ids
+        WriteFile(Path(".quelmo_wav." + name + ".tmp"), "stale");
+    const int held = open(Path(".quelmo_wav." + own + ".6.tmp").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_TRUE(LockAsWriter(held));
+
+    // A writer in another PID namespace, process 1 there, holds its file while it lives.
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const std::string foreign = Path(".quelmo_wav.1.99.tmp");
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        close(release[1]);
+        _exit(InOtherPidNamespace([&] {
+            const int fd = open(foreign.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0 || !LockAsWriter(fd) || write(ready[1], "y", 1) != 1) return 1;
+            char end;
+            return static_cast<int>(read(release[0], &end, 1));  // 0 once released
+        }));
+    }
+    close(ready[1]);
+    close(release[0]);
+    char answer = 'n';
+    const bool foreignHeld = read(ready[0], &answer, 1) == 1;
+    if (foreignHeld) kept.insert(".quelmo_wav.1.99.tmp");
 
     ASSERT_EQ(SaveSinWav(Path("tone.wav").c_str(), 440, 0.1, 0.4), -1);
     std::set<std::string> expected = kept;
     expected.insert("tone.wav");
     EXPECT_EQ(Listing(), expected);
+
+    // The folder is looked through once per process, not on every save.
+    WriteFile(Path(".quelmo_wav.7.7.tmp"), "stale");
+    ASSERT_EQ(SaveSinWav(Path("tone.wav").c_str(), 440, 0.1, 0.4), -1);
+    expected.insert(".quelmo_wav.7.7.tmp");
+    EXPECT_EQ(Listing(), expected);
+
+    close(release[1]);
+    close(held);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    if (!foreignHeld) GTEST_SKIP() << "no PID namespace can be made here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Saves in a loop for a second; returns the number that failed (at most 250).
+int SaveForASecond(const std::string &path)
+{
+    int failed = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) failed += SaveSinWav(path.c_str(), 440, 0.2, 0.4) != -1;
+    return std::min(failed, 250);
+}
+
+// A writer in a container that shares the folder keeps its new file while processes
+// of the host, each on its first save there, clean the folder up.
+TEST_F(Saves, WriterInAnotherPidNamespaceKeepsItsFile)
+{
+    const std::string folder = Path("shared");
+    fs::create_directory(folder);
+    const pid_t writer = fork();
+    if (writer == 0) _exit(InOtherPidNamespace([&] { return SaveForASecond(folder + "/theirs.wav"); }) + 1);
+    int hostFailed = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+        const pid_t host = fork();  // a process new to the folder
+        if (host == 0) _exit(SaveSinWav((folder + "/ours.wav").c_str(), 440, 0.2, 0.4) == -1 ? 0 : 1);
+        int status = 0;
+        waitpid(host, &status, 0);
+        hostFailed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 0) GTEST_SKIP() << "no PID namespace can be made here";
+    EXPECT_EQ(WEXITSTATUS(status) - 1, 0) << "saves of the writer in the other namespace failed";
+    EXPECT_EQ(hostFailed, 0);
+    EXPECT_EQ(Listing(), (std::set<std::string>{"shared", "shared/theirs.wav", "shared/ours.wav"}));
+}
+
+// A user id and group id that no account has, standing for another user.
+constexpr uid_t OtherUser = 4242;
+constexpr gid_t OtherGroup = 4242;
+
+// What a save left at a path: content, kind and permission bits, owner and group, inode.
+struct FileState {
+    Bytes content;
+    mode_t mode;
+    uid_t uid;
+    gid_t gid;
+    ino_t inode;
+};
+
+FileState StateOf(const std::string &path)
+{
+    struct stat info {};
+    lstat(path.c_str(), &info);
+    return {ReadFile(path), info.st_mode, info.st_uid, info.st_gid, info.st_ino};
+}
+
+// Saves path as root, or in a child process as the other user; returns 0 or the cause.
+int SaveAs(bool other, const std::string &path)
+{
+    if (!other) return SaveSinWav(path.c_str(), 440, 0.1, 0.4) == -1 ? 0 : errno;
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(OtherGroup, OtherGroup, OtherGroup) != 0 ||
+            setresuid(OtherUser, OtherUser, OtherUser) != 0)
+            _exit(255);
+        _exit(SaveSinWav(path.c_str(), 440, 0.1, 0.4) == -1 ? 0 : errno);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// Targets that a root process and another user meet in shared folders: what a save
+// keeps of the old file's permissions and owner, and what it refuses.
+TEST_F(Saves, OddTargets)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to play two users";
+    // "shared" is sticky and all may write it, as /tmp; in "open" all may write.
+    for (const auto &[folder, mode] : {std::pair{"shared", 01777}, std::pair{"open", 0777}}) {
+        fs::create_directory(Path(folder));
+        ASSERT_EQ(chmod(Path(folder).c_str(), mode), 0);
+    }
+    ASSERT_EQ(chmod(dir_.Path("").c_str(), 0755), 0);
+    ASSERT_EQ(SaveSinWav(Path("reference.wav").c_str(), 440, 0.1, 0.4), -1);
+    const Bytes tone = ReadFile(Path("reference.wav"));
+    const Bytes old = {'o', 'l', 'd'};
+
+    const uid_t root = 0;
+    const struct {
+        const char *name;
+        const char *file;  // made with owner, group and mode
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+        const char *link;     // where the save goes, if not the file itself: a link to it
+        const char *planter;  // who makes the link: "root" or the other user
+        bool asOther;         // the other user saves, not root
+        int cause;            // 0: saved
+        mode_t keptMode = 0;  // after a save
+        uid_t keptUid = 0;
+        gid_t keptGid = 0;
+    } cases[] = {
+        {"setuid and setgid file of another user", "open/suid.wav", OtherUser, OtherGroup, 06755,
+         nullptr, nullptr, false, 0, 0755, OtherUser, OtherGroup},
+        {"sticky file", "open/sticky.wav", root, root, 01640, nullptr, nullptr, false, 0, 0640, root, root},
+        {"another user's file of another group", "open/theirs.wav", OtherUser, 4243, 0640,
+         nullptr, nullptr, false, 0, 0640, OtherUser, 4243},
+        {"read-only file", "open/ro.wav", root, root, 0444, nullptr, nullptr, false, EACCES},
+        {"read-only file, saved by its owner", "open/ro-own.wav", OtherUser, OtherGroup, 0444,
+         nullptr, nullptr, true, EACCES},
+        {"root's file in a folder all may write", "open/roots.wav", root, root, 0644,
+         nullptr, nullptr, true, EACCES},
+        {"own file of a group the caller is not in: the group's bits become others'",
+         "open/mine.wav", OtherUser, root, 0640, nullptr, nullptr, true, 0, 0600, OtherUser, OtherGroup},
+        {"link another user planted in a sticky folder", "secret.wav", root, root, 0600,
+         "shared/song.wav", "other", false, EACCES},
+        {"own link in a sticky folder", "open/linked.wav", OtherUser, OtherGroup, 0644,
+         "shared/own.wav", "other", true, 0, 0644, OtherUser, OtherGroup},
+        {"folder owner's link in a sticky folder", "open/all.wav", OtherUser, OtherGroup, 0666,
+         "shared/roots.wav", "root", true, 0, 0666, OtherUser, OtherGroup},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Path(c.file);
+        WriteFile(file, "old");
+        ASSERT_EQ(chown(file.c_str(), c.uid, c.gid), 0);
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        std::string path = file;
+        if (c.link) {
+            path = Path(c.link);
+            const std::string planter = std::strcmp(c.planter, "root") == 0
+                                            ? ""
+                                            : "setpriv --reuid=" + std::to_string(OtherUser) + " --regid=" +
+                                                  std::to_string(OtherGroup) + " --clear-groups ";
+            ASSERT_EQ(std::system((planter + "ln -s " + file + " " + path).c_str()), 0);
+        }
+        const FileState before = StateOf(file);
+        const auto linkBefore = Identity(path);
+
+        EXPECT_EQ(SaveAs(c.asOther, path), c.cause);
+        const FileState after = StateOf(file);
+        if (c.link) {
+            EXPECT_EQ(Identity(path), linkBefore);
+        }
+        if (c.cause != 0) {
+            EXPECT_EQ(after.content, old);
+            EXPECT_EQ(after.inode, before.inode);
+            EXPECT_EQ(after.mode, before.mode);
+        } else {
+            EXPECT_EQ(after.content, tone);
+            EXPECT_EQ(after.mode, S_IFREG | c.keptMode);
+            EXPECT_EQ(after.uid, c.keptUid);
+            EXPECT_EQ(after.gid, c.keptGid);
+        }
+    }
+    for (const std::string folder : {"", "shared", "open"})
+        for (const auto &entry : fs::directory_iterator(Path(folder)))
+            EXPECT_NE(entry.path().filename().string().rfind(".quelmo_wav.", 0), 0u) << entry.path();
 }
 
 }  // namespace

@@ -11,14 +11,16 @@ struct FileReplacement;
 // Begins replacing the regular file at path, or creating it, links followed to their
 // final target (a dangling link gets the file it points to). Makes the new file at
 // once, so that a save which cannot succeed fails before its data is made. Returns
-// null with errno set: EISDIR for a directory, EEXIST for any other existing file that
-// is not regular (a device, FIFO or socket), ELOOP for a loop of links, or the file
-// system's error.
+// null with the cause left as the platform leaves it (errno, GetLastError()): a
+// directory, any other existing file that is not regular (a device, FIFO or socket), a
+// loop of links, a file the caller may not write (read-only), a link others planted in
+// a shared folder, or the file system's error. Safe to call from several threads.
 FileReplacement *BeginReplacing(const char *path);
 
-// Writes data as the whole new file and puts it in the place of the old one, which
-// keeps its permissions; ends the replacement. Returns false with errno set, and the
-// old file (or its absence) as before.
+// Writes data as the whole new file and puts it in the place of the old one, whose
+// permissions (and, where the caller may, owner) it takes; ends the replacement.
+// Returns false with the cause set, and the old file (or its absence) as before, unless
+// only the final sync of the folder failed: the new file is in place then.
 bool CommitReplacement(FileReplacement *replacement, const uint8_t *data, size_t size);
 
 // Ends the replacement leaving the old file (or its absence) as it was.

@@ -1,33 +1,35 @@
 // SPDX-License-Identifier: MIT
 // The new file is written unnamed (O_TMPFILE) where the file system allows it and gets
 // a temporary name only once complete and synced, just before it is renamed over the
-// target; elsewhere it is written under that temporary name from the start. Either way
-// a save that is killed leaves at most a temporary file, which later saves into the
-// same directory remove once its writer no longer runs.
+// target; elsewhere it is written under that temporary name from the start. Its writer
+// holds a lock on it (an open file description lock) for as long as it has it open, so
+// a save that is killed leaves at most an unlocked temporary file, which the first save
+// of a later process into the same directory removes.
 #include "files/file_writer.h"
+#include "files/temporary_name.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
 
 struct FileReplacement {
-    std::string target;     // the file to replace, links followed
-    std::string directory;  // where it and the new file lie
-    int fd = -1;            // the new file
-    std::string name;       // the new file's temporary name; empty while it has none
+    int directory = -1;  // the folder of the file to replace, links followed
+    std::string base;    // that file's name in it
+    int fd = -1;         // the new file, locked while open
+    std::string name;    // the new file's temporary name in directory; empty while it has none
 };
 
 namespace {
 
-constexpr char TemporaryPrefix[] = ".quelmo_wav.";
-constexpr char TemporarySuffix[] = ".tmp";
 constexpr int MaxLinksFollowed = 40;  // as the kernel allows in one path
 
 std::string DirectoryOf(const std::string &path)
@@ -37,14 +39,50 @@ std::string DirectoryOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Follows the links at path to the file they end at, which may not exist yet. Returns
-// false with errno set if that file is one a save does not replace.
-bool FollowToReplaceableFile(std::string &path)
+// Opens the folder that path names a file in, leaving the file's name there in base
+// ("." for a path that ends in a slash).
+int OpenFolderOf(const std::string &path, std::string &base)
+{
+    const auto slash = path.find_last_of('/');
+    base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty()) base = ".";
+    return open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The kernel's rule for links in shared folders: a link in a sticky folder that anyone
+// may write is followed only by its owner, or if the folder's owner owns it.
+bool MayFollow(int folder, const struct stat &link)
+{
+    struct stat info;
+    if (fstat(folder, &info) != 0) return false;
+    const bool shared = (info.st_mode & S_ISVTX) && (info.st_mode & S_IWOTH);
+    return !shared || link.st_uid == geteuid() || link.st_uid == info.st_uid;
+}
+
+// Whether the caller may write the existing file in place, as the shell's > would; a
+// file that no one may write is read-only even to a caller allowed to write anything.
+bool MayWrite(int folder, const std::string &base, const struct stat &info)
+{
+    if ((info.st_mode & 0222) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return faccessat(folder, base.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Follows the links at path to the file they end at, which may not exist yet, leaving
+// its folder open in r.directory and its name there in r.base. Returns false with errno
+// set if that file is one a save does not replace.
+bool FollowToReplaceableFile(std::string path, FileReplacement &r)
 {
     for (int followed = 0; followed <= MaxLinksFollowed; ++followed) {
+        if (r.directory >= 0) close(r.directory);
+        r.directory = OpenFolderOf(path, r.base);
+        if (r.directory < 0) return false;
         struct stat info;
-        if (lstat(path.c_str(), &info) != 0) return errno == ENOENT;  // a new file
-        if (S_ISREG(info.st_mode)) return true;
+        if (fstatat(r.directory, r.base.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT;  // a new file
+        if (S_ISREG(info.st_mode)) return MayWrite(r.directory, r.base, info);
         if (S_ISDIR(info.st_mode)) {
             errno = EISDIR;
             return false;
@@ -53,8 +91,12 @@ bool FollowToReplaceableFile(std::string &path)
             errno = EEXIST;  // a device, FIFO or socket
             return false;
         }
+        if (!MayFollow(r.directory, info)) {
+            errno = EACCES;
+            return false;
+        }
         char link[PATH_MAX];
-        const ssize_t length = readlink(path.c_str(), link, sizeof link);
+        const ssize_t length = readlinkat(r.directory, r.base.c_str(), link, sizeof link);
         if (length < 0) return false;
         if (length == sizeof link) {
             errno = ENAMETOOLONG;
@@ -67,53 +109,70 @@ bool FollowToReplaceableFile(std::string &path)
     return false;
 }
 
-std::string TemporaryName(const std::string &directory, pid_t pid, unsigned number)
+// Takes an open file description lock of type (F_RDLCK, F_WRLCK) on the whole of fd's
+// file, without waiting. It lasts until fd is closed.
+bool Lock(int fd, short type)
 {
-    return directory + "/" + TemporaryPrefix + std::to_string(pid) + "." + std::to_string(number) +
-           TemporarySuffix;
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// The writer's process id in a temporary file's name, or 0 for any other name.
-pid_t WriterOf(const char *name)
+// Whether the file open as fd is the one at name in folder.
+bool IsNamed(int fd, int folder, const char *name)
 {
-    const size_t prefix = sizeof TemporaryPrefix - 1;
-    if (std::strncmp(name, TemporaryPrefix, prefix) != 0) return 0;
-    const char *digits = name + prefix;
-    long pid = 0;
-    for (; *digits >= '0' && *digits <= '9'; ++digits) {
-        pid = pid * 10 + (*digits - '0');
-        if (pid > INT_MAX) return 0;
-    }
-    if (digits == name + prefix || *digits != '.') return 0;
-    const char *number = digits + 1;
-    const char *end = number;
-    while (*end >= '0' && *end <= '9') ++end;
-    if (end == number || std::strcmp(end, TemporarySuffix) != 0) return 0;
-    return static_cast<pid_t>(pid);
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 && fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-// Removes the temporary files in directory that saves of processes which no longer
-// run left behind.
-void RemoveStaleTemporaries(const std::string &directory)
+// Removes the temporary file name in folder if no writer holds its lock.
+void RemoveIfStale(int folder, const char *name)
 {
-    DIR *dir = opendir(directory.c_str());
-    if (!dir) return;
-    while (const dirent *entry = readdir(dir)) {
-        const pid_t writer = WriterOf(entry->d_name);
-        if (writer > 0 && writer != getpid() && kill(writer, 0) != 0 && errno == ESRCH)
-            unlinkat(dirfd(dir), entry->d_name, 0);
+    struct stat info;
+    if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return;
+    const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    if (Lock(fd, F_RDLCK) && IsNamed(fd, folder, name)) unlinkat(folder, name, 0);
+    close(fd);
+}
+
+// Removes the temporary files in folder that no writer holds any more, the first time
+// this process saves into it. A folder is known by its inode and, as inodes are used
+// again, its time of birth where the file system keeps one.
+void RemoveStaleTemporaries(int folder)
+{
+    static std::mutex lock;
+    static std::set<std::tuple<dev_t, ino_t, int64_t, uint32_t>> cleaned;
+    struct statx info;
+    if (statx(folder, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info) != 0) return;
+    if (!(info.stx_mask & STATX_BTIME)) info.stx_btime = {};
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        const auto key = std::make_tuple(makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino,
+                                         info.stx_btime.tv_sec, info.stx_btime.tv_nsec);
+        if (!cleaned.insert(key).second) return;
     }
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR *dir = fdopendir(listing);
+    if (!dir) {
+        close(listing);
+        return;
+    }
+    while (const dirent *entry = readdir(dir))
+        if (IsTemporaryName(entry->d_name)) RemoveIfStale(folder, entry->d_name);
     closedir(dir);
 }
 
-// Calls create with fresh temporary names in directory until one is not taken;
-// create returns 0 or -1 with errno set. Leaves the name used in name.
+// Calls create with fresh temporary names in folder until one is not taken; create
+// returns 0 or -1 with errno set. Leaves the name used in name.
 template <typename Create>
-bool CreateUnderTemporaryName(const std::string &directory, std::string &name, Create create)
+bool CreateUnderTemporaryName(std::string &name, Create create)
 {
-    static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = TemporaryName(directory, getpid(), counter++);
+        name = TemporaryName(static_cast<unsigned long>(getpid()));
         if (create(name.c_str()) == 0) return true;
         if (errno != EEXIST) break;
     }
@@ -121,29 +180,46 @@ bool CreateUnderTemporaryName(const std::string &directory, std::string &name, C
     return false;
 }
 
-// Opens the new file in directory: unnamed where the file system allows it, otherwise
-// under a temporary name. The process's umask applies.
-int OpenNewFile(const std::string &directory, std::string &name)
+// Locks the new file fd; a file system without these locks has no clean-up either.
+// Returns false if a clean-up holds the lock (it has found the file unlocked).
+bool LockNewFile(int fd)
 {
-    const int fd = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return Lock(fd, F_WRLCK) || (errno != EAGAIN && errno != EACCES);
+}
+
+// Opens the new file in folder, locked: unnamed where the file system allows it,
+// otherwise under a temporary name. The process's umask applies.
+int OpenNewFile(int folder, std::string &name)
+{
+    const int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        LockNewFile(fd);  // no one else can have it yet
+        return fd;
+    }
     // EISDIR: a kernel that predates O_TMPFILE.
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
+    if (errno != EOPNOTSUPP && errno != EISDIR) return -1;
     int named = -1;
-    CreateUnderTemporaryName(directory, name, [&named](const char *path) {
-        named = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        return named < 0 ? -1 : 0;
+    CreateUnderTemporaryName(name, [&](const char *path) {
+        named = openat(folder, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (named < 0) return -1;
+        // A clean-up may have found it before the lock was taken: then take another name.
+        if (LockNewFile(named) && IsNamed(named, folder, path)) return 0;
+        close(named);
+        named = -1;
+        errno = EEXIST;
+        return -1;
     });
     return named;
 }
 
-// Gives the unnamed file fd a temporary name in directory.
-bool NameUnnamedFile(int fd, const std::string &directory, std::string &name)
+// Gives the unnamed file fd a temporary name in folder.
+bool NameUnnamedFile(int fd, int folder, std::string &name)
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return CreateUnderTemporaryName(directory, name, [&](const char *path) {
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) return 0;
+    return CreateUnderTemporaryName(name, [&](const char *path) {
+        if (linkat(AT_FDCWD, self.c_str(), folder, path, AT_SYMLINK_FOLLOW) == 0) return 0;
         // Without /proc, AT_EMPTY_PATH does the same where the process may use it.
-        return errno == ENOENT ? linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) : -1;
+        return errno == ENOENT ? linkat(fd, "", folder, path, AT_EMPTY_PATH) : -1;
     });
 }
 
@@ -161,19 +237,24 @@ bool WriteAll(int fd, const uint8_t *data, size_t size)
     return true;
 }
 
-// Gives the new file the permissions of the file it replaces.
-void KeepPermissions(int fd, const std::string &target)
+// Gives the new file the permission bits of the file it replaces, never setuid, setgid
+// or sticky, and its owner and group where the caller may, as editors do. Where the
+// group cannot be kept, the group gets only what others had.
+void KeepOwnerAndPermissions(int fd, int folder, const std::string &base)
 {
     struct stat old;
-    if (stat(target.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
+    if (fstatat(folder, base.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) return;
+    mode_t mode = old.st_mode & 0777;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+        mode = (mode & 0707) | ((mode & 07) << 3);
+    fchmod(fd, mode);
 }
 
-void SyncDirectory(const std::string &directory)
+// Syncs the folder's entries; a file system that cannot sync a folder (EINVAL) has
+// nothing to sync.
+bool SyncFolder(int folder)
 {
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+    return fsync(folder) == 0 || errno == EINVAL;
 }
 
 }  // namespace
@@ -184,19 +265,22 @@ FileReplacement *BeginReplacing(const char *path)
         errno = ENOENT;
         return nullptr;
     }
-    auto *replacement = new FileReplacement{path, "", -1, ""};
-    if (!FollowToReplaceableFile(replacement->target)) {
-        delete replacement;
+    auto *replacement = new FileReplacement;
+    if (!FollowToReplaceableFile(path, *replacement)) {
+        const int cause = errno;
+        AbandonReplacement(replacement);
+        errno = cause;
         return nullptr;
     }
-    replacement->directory = DirectoryOf(replacement->target);
     RemoveStaleTemporaries(replacement->directory);
     replacement->fd = OpenNewFile(replacement->directory, replacement->name);
     if (replacement->fd < 0) {
-        delete replacement;
+        const int cause = errno;
+        AbandonReplacement(replacement);
+        errno = cause;
         return nullptr;
     }
-    KeepPermissions(replacement->fd, replacement->target);
+    KeepOwnerAndPermissions(replacement->fd, replacement->directory, replacement->base);
     return replacement;
 }
 
@@ -205,22 +289,19 @@ bool CommitReplacement(FileReplacement *replacement, const uint8_t *data, size_t
     FileReplacement &r = *replacement;
     const bool ok = WriteAll(r.fd, data, size) && fsync(r.fd) == 0 &&
                     (!r.name.empty() || NameUnnamedFile(r.fd, r.directory, r.name)) &&
-                    rename(r.name.c_str(), r.target.c_str()) == 0;
-    if (!ok) {
-        const int cause = errno;
-        AbandonReplacement(replacement);
-        errno = cause;
-        return false;
-    }
-    close(r.fd);  // the data is synced: closing cannot lose it
-    SyncDirectory(r.directory);
-    delete replacement;
-    return true;
+                    renameat(r.directory, r.name.c_str(), r.directory, r.base.c_str()) == 0;
+    if (ok) r.name.clear();  // the new file is in place
+    const bool synced = ok && SyncFolder(r.directory);
+    const int cause = errno;
+    AbandonReplacement(replacement);
+    errno = cause;
+    return synced;
 }
 
 void AbandonReplacement(FileReplacement *replacement)
 {
+    if (!replacement->name.empty()) unlinkat(replacement->directory, replacement->name.c_str(), 0);
     if (replacement->fd >= 0) close(replacement->fd);
-    if (!replacement->name.empty()) unlink(replacement->name.c_str());
+    if (replacement->directory >= 0) close(replacement->directory);
     delete replacement;
 }

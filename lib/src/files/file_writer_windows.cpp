@@ -1,13 +1,21 @@
 // SPDX-License-Identifier: MIT
 // Windows: the new file is written under a temporary name beside the target, flushed to
-// the disk, then moved over the target in one step (MoveFileExA). Paths are 8-bit
-// strings in the code page of the system's -A functions. Causes of failure are left in
-// GetLastError().
+// the disk, then renamed over the target through its own handle. That handle, open
+// from creation to rename and sharing no right to delete, is the writer's lock: a save
+// that is killed leaves at most a temporary file nothing holds open, which the first
+// save of a later process into the same folder removes. Paths are 8-bit strings in the
+// code page of the system's -A functions. Causes of failure are left in GetLastError().
 #include "files/file_writer.h"
 
 #include <windows.h>
 
+#include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "files/temporary_name.h"
 
 struct FileReplacement {
     std::string target;
@@ -25,15 +33,38 @@ std::string DirectoryPrefix(const std::string &path)
     return end == std::string::npos ? std::string() : path.substr(0, end + 1);
 }
 
-// Creates a file that did not exist, under a fresh temporary name beside target.
+// Removes the temporary files in the folder of prefix that no writer holds open, the
+// first time this process saves there: a file another handle holds without sharing
+// the right to delete is not deleted.
+void RemoveStaleTemporaries(const std::string &prefix)
+{
+    static std::mutex lock;
+    static std::set<std::string> cleaned;
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(prefix.empty() ? "." : prefix.c_str(), MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) return;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!cleaned.insert(full).second) return;
+    }
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((prefix + ".quelmo_wav.*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsTemporaryName(found.cFileName))
+            DeleteFileA((prefix + found.cFileName).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// Creates a file that did not exist, under a fresh temporary name beside target, open
+// for writing and renaming, and shared with no one.
 HANDLE CreateTemporary(const std::string &target, std::string &name)
 {
-    static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = DirectoryPrefix(target) + ".quelmo_wav." + std::to_string(GetCurrentProcessId()) + "." +
-               std::to_string(counter++) + ".tmp";
-        const HANDLE file =
-            CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        name = DirectoryPrefix(target) + TemporaryName(GetCurrentProcessId());
+        const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
     }
     return INVALID_HANDLE_VALUE;
@@ -51,6 +82,33 @@ bool WriteAll(HANDLE file, const uint8_t *data, size_t size)
     return true;
 }
 
+// Renames the open file over target, replacing it: the system's own form of target's
+// full path (\??\C:\..., \??\UNC\server\...).
+bool RenameOver(HANDLE file, const std::string &target)
+{
+    const int wide = MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, nullptr, 0);
+    if (wide <= 0) return false;
+    std::wstring path(static_cast<size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, &path[0], wide);
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return false;
+    std::wstring full(length, L'\0');
+    full.resize(GetFullPathNameW(path.c_str(), length, &full[0], nullptr));
+    std::wstring name;
+    if (full.rfind(L"\\\\?\\", 0) == 0) name = L"\\??\\" + full.substr(4);
+    else if (full.rfind(L"\\\\", 0) == 0) name = L"\\??\\UNC\\" + full.substr(2);
+    else name = L"\\??\\" + full;
+
+    const size_t bytes = name.size() * sizeof(WCHAR);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
+    auto *info = reinterpret_cast<FILE_RENAME_INFO *>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    std::memcpy(info->FileName, name.data(), bytes);
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
+}
+
 }  // namespace
 
 FileReplacement *BeginReplacing(const char *path)
@@ -59,12 +117,15 @@ FileReplacement *BeginReplacing(const char *path)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return nullptr;
     }
-    // A directory is not replaced; the system would refuse the move only at the end.
+    // A directory and a read-only file are not replaced; the system would refuse the
+    // rename only at the end.
     const DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
+    RemoveStaleTemporaries(DirectoryPrefix(path));
     auto *replacement = new FileReplacement{path, "", INVALID_HANDLE_VALUE};
     replacement->file = CreateTemporary(replacement->target, replacement->temporary);
     if (replacement->file == INVALID_HANDLE_VALUE) {
@@ -77,21 +138,19 @@ FileReplacement *BeginReplacing(const char *path)
 bool CommitReplacement(FileReplacement *replacement, const uint8_t *data, size_t size)
 {
     FileReplacement &r = *replacement;
-    bool ok = WriteAll(r.file, data, size) && FlushFileBuffers(r.file);
-    if (ok) {
-        ok = CloseHandle(r.file);
-        r.file = INVALID_HANDLE_VALUE;
-    }
-    ok = ok && MoveFileExA(r.temporary.c_str(), r.target.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) {
+    if (!WriteAll(r.file, data, size) || !FlushFileBuffers(r.file) || !RenameOver(r.file, r.target)) {
         const DWORD cause = GetLastError();
         AbandonReplacement(replacement);
         SetLastError(cause);
         return false;
     }
+    // The rename, to the disk; the new file is in place whether or not this succeeds.
+    const bool flushed = FlushFileBuffers(r.file);
+    const DWORD cause = GetLastError();
+    CloseHandle(r.file);
     delete replacement;
-    return true;
+    SetLastError(cause);
+    return flushed;
 }
 
 void AbandonReplacement(FileReplacement *replacement)

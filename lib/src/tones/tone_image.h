@@ -13,14 +13,15 @@ using WavBuffer = std::vector<uint8_t>;
 // Images are shared with the sound player, which keeps the one it reads alive until stopped.
 using SharedWav = std::shared_ptr<const WavBuffer>;
 
-extern SharedWav WavImage;  // the last image made; null before the first
-extern bool Making;         // set while a make is under way
+extern SharedWav WavImage;           // the last image made; null before the first
+extern thread_local bool Making;     // set while a make is under way on this thread
 
 // Trunc(Freq) x (Len / Freq): Len shortened to whole cycles of Freq.
 double FitLength(double Len, double Freq);
 
 // Replace WavImage with a steady tone (MakeSinWav) or one that decays to silence
 // (MakeAttSinWav). Return 0, or EINVAL / ENOMEM with WavImage unchanged. A make that
-// finds Making set does nothing and returns EBUSY.
+// finds Making set (a make re-entered on one thread) does nothing and returns EBUSY;
+// makes on different threads go on side by side.
 int MakeSinWav(double Freq, double Len, double Vol);
 int MakeAttSinWav(double Freq, double Len, double Vol);

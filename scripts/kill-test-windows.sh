@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Usage: kill-test-windows.sh [-b BUILD] [-n RUNS]
+# The kill test of the Windows build, under Wine (scripts/kill_test.py): each run starts
+# save_loop.exe, which saves a 3 s tone over and over to the same file, kills it with
+# SIGKILL at a random moment within its first three saves after the first, and looks at
+# the folder: the temporary files the killed save left (partial ones: shorter than the
+# file), and whether the file is intact. At the end one more save, by a new process,
+# must leave no temporary file behind. BUILD defaults to build-win32 (the 32-bit build that ships,
+# made by scripts/build-windows.sh if missing), or build-win64 where this machine cannot
+# run 32-bit programs; RUNS to 100.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+wine=wine
+build=build-win32
+if ! wine --version >/dev/null 2>&1; then
+  wine=/usr/lib/wine/wine64
+  build=build-win64
+fi
+runs=100
+while getopts b:n: option; do
+  case $option in
+    b) build=$OPTARG ;;
+    n) runs=$OPTARG ;;
+    *) exit 2 ;;
+  esac
+done
+[ -e "$build/bin/save_loop.exe" ] || bash scripts/build-windows.sh
+
+work=$(mktemp -d)
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winepulse.drv,winealsa.drv,wineoss.drv=d"
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+"$wine" wineboot --init >/dev/null 2>&1 </dev/null
+wineserver --wait
+wineserver -p  # one server for the whole run: a process starts in a fraction of a second
+mkdir "$work/folder"
+
+python3 scripts/kill_test.py --prefix Z: "$runs" "$work/folder" "Wine" "$wine" "$build/bin/save_loop.exe"
