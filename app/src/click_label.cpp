@@ -10,6 +10,15 @@ class ClickLabelAccessible : public QAccessibleWidget {
 public:
     explicit ClickLabelAccessible(ClickLabel *label) : QAccessibleWidget(label, QAccessible::Button) {}
 
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const auto *label = static_cast<const ClickLabel *>(widget());
+        state.checkable = label->isCheckable();
+        state.checked = label->isChecked();
+        return state;
+    }
+
     QStringList actionNames() const override { return {pressAction()}; }
 
     void doAction(const QString &action) override
@@ -31,6 +40,16 @@ ClickLabel::ClickLabel(QWidget *parent) : QLabel(parent)
 {
     static const bool accessible = (QAccessible::installFactory(ClickLabelAccessibleFactory), true);
     Q_UNUSED(accessible);
+}
+
+void ClickLabel::setChecked(bool checked)
+{
+    if (checked == checked_) return;
+    checked_ = checked;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void ClickLabel::mousePressEvent(QMouseEvent *event)
