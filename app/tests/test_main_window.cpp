@@ -195,6 +195,13 @@ public:
     AccessibleEventRecorder &operator=(const AccessibleEventRecorder &) = delete;
 };
 
+// Whether assistive technology's events reach it: only where an accessibility bus runs,
+// as under with_accessibility_bus.sh, which asks for accessibility to stay on.
+bool AccessibilityBus()
+{
+    return qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+}
+
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -214,7 +221,11 @@ class TestMainWindow : public QObject {
     }
 
 private slots:
-    void initTestCase() { recordUrls(true); }
+    void initTestCase()
+    {
+        recordUrls(true);
+        if (AccessibilityBus()) QVERIFY(QTest::qWaitFor(QAccessible::isActive));
+    }
     void cleanupTestCase() { recordUrls(false); }
 
     void init()
@@ -443,7 +454,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const AccessibleEventRecorder recorder;
-        if (!QAccessible::isActive()) QSKIP("The events need an accessibility bus (test_main_window_accessibility_bus)");
+        if (!AccessibilityBus()) QSKIP("The events need an accessibility bus");
         Drive(form, input);
         QCOMPARE(AccessibleEvents().join(", "), expected);
     }
@@ -475,7 +486,7 @@ private slots:
         look();
         QCOMPARE(read, (QStringList{"toggle \"\"", "toggle checked \"\"", "toggle \"\"", "toggle \"No sound output\"",
                                     "toggle checked \"\""}));
-        if (!QAccessible::isActive()) QSKIP("The events need an accessibility bus (test_main_window_accessibility_bus)");
+        if (!AccessibilityBus()) QSKIP("The events need an accessibility bus");
         QCOMPARE(AccessibleEvents(), (QStringList{"Label16 checked", "Label16 checked", "Label16 description",
                                                   "Label16 checked", "Label16 description"}));
     }
