@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "click_label.h"
 
+#include "accessible_factory.h"
+
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 
@@ -27,19 +29,11 @@ public:
     }
 };
 
-QAccessibleInterface *ClickLabelAccessibleFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String(ClickLabel::staticMetaObject.className()))
-        return new ClickLabelAccessible(static_cast<ClickLabel *>(object));
-    return nullptr;
-}
-
 }  // namespace
 
 ClickLabel::ClickLabel(QWidget *parent) : QLabel(parent)
 {
-    static const bool accessible = (QAccessible::installFactory(ClickLabelAccessibleFactory), true);
-    Q_UNUSED(accessible);
+    InstallAccessible<ClickLabel, ClickLabelAccessible>();
 }
 
 void ClickLabel::setChecked(bool checked)

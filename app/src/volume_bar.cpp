@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "volume_bar.h"
 
+#include "accessible_factory.h"
+
 #include <QAccessibleWidget>
 
 namespace {
@@ -34,19 +36,11 @@ private:
     VolumeBar *bar() const { return static_cast<VolumeBar *>(widget()); }
 };
 
-QAccessibleInterface *VolumeBarAccessibleFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String(VolumeBar::staticMetaObject.className()))
-        return new VolumeBarAccessible(static_cast<VolumeBar *>(object));
-    return nullptr;
-}
-
 }  // namespace
 
 VolumeBar::VolumeBar(QWidget *parent) : QProgressBar(parent)
 {
-    static const bool accessible = (QAccessible::installFactory(VolumeBarAccessibleFactory), true);
-    Q_UNUSED(accessible);
+    InstallAccessible<VolumeBar, VolumeBarAccessible>();
     // The progress bar leaves out a repaint when it judges the change too small to see;
     // every volume step must show.
     connect(this, &QProgressBar::valueChanged, this, qOverload<>(&QWidget::update));
