@@ -19,6 +19,7 @@ case "${1:-}" in
     packages+=(
       libgtest-dev libbenchmark-dev
       python3 python3-numpy pulseaudio pulseaudio-utils
+      xvfb dbus-daemon dbus-bin at-spi2-core
       clang libclang-rt-dev
       "${package_tools[@]}" appstream desktop-file-utils devscripts lintian groff-base man-db
     )

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "click_label.h"
 
+#include "accessible_factory.h"
+
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 
@@ -10,6 +12,15 @@ class ClickLabelAccessible : public QAccessibleWidget {
 public:
     explicit ClickLabelAccessible(ClickLabel *label) : QAccessibleWidget(label, QAccessible::Button) {}
 
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const auto *label = static_cast<const ClickLabel *>(widget());
+        state.checkable = label->isCheckable();
+        state.checked = label->isChecked();
+        return state;
+    }
+
     QStringList actionNames() const override { return {pressAction()}; }
 
     void doAction(const QString &action) override
@@ -18,19 +29,21 @@ public:
     }
 };
 
-QAccessibleInterface *ClickLabelAccessibleFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String(ClickLabel::staticMetaObject.className()))
-        return new ClickLabelAccessible(static_cast<ClickLabel *>(object));
-    return nullptr;
-}
-
 }  // namespace
 
 ClickLabel::ClickLabel(QWidget *parent) : QLabel(parent)
 {
-    static const bool accessible = (QAccessible::installFactory(ClickLabelAccessibleFactory), true);
-    Q_UNUSED(accessible);
+    InstallAccessible<ClickLabel, ClickLabelAccessible>();
+}
+
+void ClickLabel::setChecked(bool checked)
+{
+    if (checked == checked_) return;
+    checked_ = checked;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void ClickLabel::mousePressEvent(QMouseEvent *event)

@@ -86,7 +86,12 @@ void TCommands::VolDown() { StepSetting(Setting::Vol, -1); }
 
 void TCommands::openweb()
 {
-    if (!OpenWebPage(MakerPageUrl())) ShowError("The web page could not be opened. Its address is\n" + MakerPageUrl());
+    if (!OpenWebPage(MakerPageUrl())) WebPageFailed();
+}
+
+void TCommands::WebPageFailed()
+{
+    ShowError("The web page could not be opened. Its address is\n" + MakerPageUrl());
 }
 
 void TCommands::FormKeyPress(char32_t Key)

@@ -50,7 +50,10 @@ protected:
     // The program's general error display.
     virtual void ShowError(const std::string &message) = 0;
     // Asks the desktop to open a web address in the user's browser; false when it cannot.
+    // A desktop that tells only later whether it could calls WebPageFailed then.
     virtual bool OpenWebPage(const std::string &address) = 0;
+    // Shows that the web page could not be opened, with its address.
+    void WebPageFailed();
 
 private:
     void playOrStop();

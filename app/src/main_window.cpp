@@ -9,7 +9,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
 #include <QWindow>
@@ -18,7 +20,8 @@
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint),
-      AskFileName([this] { return QFileDialog::getSaveFileName(this); })
+      AskFileName([this] { return QFileDialog::getSaveFileName(this); }),
+      WebOpener(QStandardPaths::findExecutable("xdg-open"))
 {
     ui.setupUi(this);
     KeepOnScreen();
@@ -35,6 +38,13 @@ TForm1::TForm1(QWidget *parent)
         {ui.Label15, &TForm1::Label15Click},
     };
     for (const auto &[label, handler] : clicks) connect(label, &ClickLabel::clicked, this, handler);
+    // Assistive technology's Increase and Decrease on the bar step the volume as the arrows do.
+    connect(ui.ProgressBar1, &VolumeBar::stepRequested, this, [this](int direction) {
+        if (direction > 0)
+            VolUp();
+        else
+            VolDown();
+    });
 
     // The window body moves the window: the panels and everything on them but the arrows.
     for (QWidget *control : std::initializer_list<QWidget *>{
@@ -105,17 +115,26 @@ void TForm1::ShowSettings()
 // Assistive technology hears each value with what it is.
 void TForm1::NameValues()
 {
-    ui.Label1->setAccessibleName(tr("Base frequency %1").arg(ui.Label1->text()));
-    ui.Label2->setAccessibleName(tr("Note %1").arg(ui.Label2->text()));
-    ui.Label6->setAccessibleName(tr("Octave %1").arg(ui.Label6->text()));
+    NameValue(ui.Label1, tr("Base frequency %1").arg(ui.Label1->text()));
+    NameValue(ui.Label2, tr("Note %1").arg(ui.Label2->text()));
+    NameValue(ui.Label6, tr("Octave %1").arg(ui.Label6->text()));
 }
 
-// The Play button shows the sound: inverted while a tone sounds, the failure colour
-// with the reason as its tip when a play started none.
+// Names a value only when its name changes: each new name is announced.
+void TForm1::NameValue(QLabel *value, const QString &name)
+{
+    if (value->accessibleName() != name) value->setAccessibleName(name);
+}
+
+// The Play button shows the sound: inverted and checked while a tone sounds, the
+// failure colour with the reason as its tip and description when a play started none.
 void TForm1::ShowSound()
 {
-    ui.Label16->setProperty("sound", Sound.Playing ? "playing" : Sound.Failure.empty() ? "" : "failed");
-    ui.Label16->setToolTip(QString::fromStdString(Sound.Failure));
+    const QString failure = QString::fromStdString(Sound.Failure);
+    ui.Label16->setChecked(Sound.Playing);
+    ui.Label16->setProperty("sound", Sound.Playing ? "playing" : failure.isEmpty() ? "" : "failed");
+    ui.Label16->setToolTip(failure);
+    if (ui.Label16->accessibleDescription() != failure) ui.Label16->setAccessibleDescription(failure);
     ui.Label16->style()->unpolish(ui.Label16);
     ui.Label16->style()->polish(ui.Label16);
 }
@@ -127,9 +146,28 @@ std::string TForm1::AskSaveName()
 
 void TForm1::closeproc() { close(); }
 
+// The opener runs on its own, the window going on meanwhile; a failure it reports by
+// its exit status is shown then. It outlives the window: closing the window while a
+// browser starts does not cut the start short.
 bool TForm1::OpenWebPage(const std::string &address)
 {
-    return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+    if (WebOpener.isEmpty()) return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+    auto *opener = new QProcess;
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->setStandardInputFile(QProcess::nullDevice());
+    // A crash also finishes the opener; one that fails to start does not.
+    connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+    connect(opener, &QProcess::errorOccurred, opener, [opener](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) opener->deleteLater();
+    });
+    connect(opener, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || exitCode != 0) WebPageFailed();
+    });
+    connect(opener, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) WebPageFailed();
+    });
+    opener->start(WebOpener, {QString::fromStdString(address)});
+    return true;
 }
 
 // The program's general error display; its text can be selected and copied.

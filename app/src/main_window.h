@@ -22,6 +22,10 @@ public:
 
     // Asks for the name to save under; empty when the user cancels.
     std::function<QString()> AskFileName;
+    // The desktop's program that opens a web address, given as its one argument, and
+    // tells by its exit status whether it could; empty where there is none, and the
+    // page goes through Qt's own desktop services instead.
+    QString WebOpener;
 
     void closeproc() override;
 
@@ -37,6 +41,7 @@ private:
     void SetFonts();
     void KeepOnScreen();
     void NameValues();
+    void NameValue(QLabel *value, const QString &name);
     void ShowSettings() override;
     void ShowSound() override;
     std::string AskSaveName() override;

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -50,6 +51,13 @@ public slots:
     void open(const QUrl &url) { RecordedCalls().push_back("open " + url.toString().toStdString()); }
 };
 
+// The window under test: its web pages go through Qt's desktop services, which the tests
+// hand to the recorder, never to a browser.
+class Form : public TForm1 {
+public:
+    Form() { WebOpener.clear(); }
+};
+
 // Each token a key's character, or the name of a control to click.
 void Drive(TForm1 &form, const QStringList &tokens)
 {
@@ -72,8 +80,9 @@ QString Observed(const TForm1 &form)
     return calls.join("; ") + " | " + shown.join(" ") + (form.isVisible() ? "" : " closed");
 }
 
-// Runs work that opens a message box, closes the box and returns its text.
-QString MessageShownBy(const std::function<void()> &work)
+// Runs work that opens a message box, closes the box and returns its text; waits up to
+// wait milliseconds after the work for a box that comes later.
+QString MessageShownBy(const std::function<void()> &work, int wait = 0)
 {
     QString shown;
     QTimer closer;
@@ -86,6 +95,7 @@ QString MessageShownBy(const std::function<void()> &work)
     });
     closer.start(10);
     work();
+    if (wait > 0) (void)QTest::qWaitFor([&shown] { return !shown.isEmpty(); }, wait);
     return shown;
 }
 
@@ -150,6 +160,48 @@ QString PlayLook(const TForm1 &form)
     return play->text() + " " + colour.name() + (play->toolTip().isEmpty() ? "" : " " + play->toolTip());
 }
 
+// Assistive technology's change events, as "<control> <what changed>", while recorded.
+QStringList &AccessibleEvents()
+{
+    static QStringList events;
+    return events;
+}
+
+void RecordAccessibleEvent(QAccessibleEvent *event)
+{
+    QString what;
+    switch (event->type()) {
+    case QAccessible::NameChanged: what = "name"; break;
+    case QAccessible::DescriptionChanged: what = "description"; break;
+    case QAccessible::ValueChanged: what = "value"; break;
+    case QAccessible::StateChanged:
+        what = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().checked ? "checked" : "state";
+        break;
+    default: what = QString::number(event->type());
+    }
+    AccessibleEvents() << (event->object() ? event->object()->objectName() : "?") + " " + what;
+}
+
+// Records the events from its construction to its end.
+class AccessibleEventRecorder {
+public:
+    AccessibleEventRecorder()
+    {
+        AccessibleEvents().clear();
+        QAccessible::installUpdateHandler(RecordAccessibleEvent);
+    }
+    ~AccessibleEventRecorder() { QAccessible::installUpdateHandler(nullptr); }
+    AccessibleEventRecorder(const AccessibleEventRecorder &) = delete;
+    AccessibleEventRecorder &operator=(const AccessibleEventRecorder &) = delete;
+};
+
+// Whether assistive technology's events reach it: only where an accessibility bus runs,
+// as under with_accessibility_bus.sh, which asks for accessibility to stay on.
+bool AccessibilityBus()
+{
+    return qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+}
+
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -169,7 +221,11 @@ class TestMainWindow : public QObject {
     }
 
 private slots:
-    void initTestCase() { recordUrls(true); }
+    void initTestCase()
+    {
+        recordUrls(true);
+        if (AccessibilityBus()) QVERIFY(QTest::qWaitFor(QAccessible::isActive));
+    }
     void cleanupTestCase() { recordUrls(false); }
 
     void init()
@@ -202,7 +258,7 @@ private slots:
     {
         QFETCH(QStringList, input);
         QFETCH(QString, expected);
-        TForm1 form;
+        Form form;
         form.AskFileName = [] { return SaveName; };
         form.show();
         Drive(form, input);
@@ -212,7 +268,7 @@ private slots:
 
     void cancelledSaveWritesNothing()
     {
-        TForm1 form;
+        Form form;
         form.AskFileName = [] { return QString(); };
         form.save();
         QVERIFY(RecordedCalls().empty());
@@ -222,7 +278,7 @@ private slots:
     // The save dialog runs a nested event loop; a step that arrives meanwhile is dropped.
     void stepDuringSaveIsDropped()
     {
-        TForm1 form;
+        Form form;
         form.show();
         form.AskFileName = [&form] {
             QTest::keyClick(&form, 'h');
@@ -235,7 +291,7 @@ private slots:
     void failedSaveShowsTheReason()
     {
         FailSaves(EACCES);
-        TForm1 form;
+        Form form;
         form.show();
         form.AskFileName = [] { return SaveName; };
         const QString shown = MessageShownBy([&form] { Drive(form, {" ", "s", "h"}); });
@@ -276,7 +332,7 @@ private slots:
         QFETCH(QStringList, input);
         QFETCH(QString, expected);
         FailPlays(error);
-        TForm1 form;
+        Form form;
         form.show();
         const QString shown = MessageShownBy([&form, &input] {
             for (const QString &token : input) {
@@ -298,7 +354,7 @@ private slots:
     void webPageFailureShowsTheAddress()
     {
         recordUrls(false);
-        TForm1 form;
+        Form form;
         form.show();
         const QString shown = MessageShownBy([&form] { Drive(form, {"w"}); });
         recordUrls(true);
@@ -340,7 +396,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, role);
         QFETCH(QString, accessibleName);
-        TForm1 form;
+        Form form;
         form.AskFileName = [] { return SaveName; };
         form.show();
         QAccessibleInterface *control = QAccessible::queryAccessibleInterface(form.findChild<QWidget *>(name));
@@ -355,7 +411,7 @@ private slots:
         actions->doAction(QAccessibleActionInterface::pressAction());
         const QString pressed = Observed(form);
         RecordedCalls().clear();
-        TForm1 clicked;
+        Form clicked;
         clicked.AskFileName = [] { return SaveName; };
         clicked.show();
         Drive(clicked, {name});
@@ -365,7 +421,7 @@ private slots:
     // The values read out follow the settings; the bar tells its value.
     void accessibleValues()
     {
-        TForm1 form;
+        Form form;
         form.show();
         Drive(form, {"g", "h", "m", "f"});
         QStringList names{QAccessible::queryAccessibleInterface(&form)->text(QAccessible::Name)};
@@ -376,11 +432,211 @@ private slots:
         QCOMPARE(bar->valueInterface()->currentValue().toInt(), 59);
     }
 
+    // Events while the window shows a step: only what changed is announced.
+    void changeEvents_data()
+    {
+        QTest::addColumn<QStringList>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("base") << QStringList{"g"} << "Label1 name";
+        QTest::newRow("note") << QStringList{"h"} << "Label2 name";
+        QTest::newRow("octave") << QStringList{"m"} << "Label6 name";
+        QTest::newRow("volume") << QStringList{"f"} << "ProgressBar1 value";
+        QTest::newRow("volume at its top") << QStringList{"f", "f", "f", "f", "f"}
+                                           << "ProgressBar1 value, ProgressBar1 value, ProgressBar1 value, ProgressBar1 value";
+        QTest::newRow("octave at its top") << QStringList{"j", "j", "j", "j"} << "Label6 name, Label6 name, Label6 name";
+    }
+
+    void changeEvents()
+    {
+        QFETCH(QStringList, input);
+        QFETCH(QString, expected);
+        Form form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const AccessibleEventRecorder recorder;
+        if (!AccessibilityBus()) QSKIP("The events need an accessibility bus");
+        Drive(form, input);
+        QCOMPARE(AccessibleEvents().join(", "), expected);
+    }
+
+    // Play is a toggle, checked while a tone sounds; each change is announced, and the
+    // description gives why a play failed.
+    void playToggle()
+    {
+        Form form;
+        form.show();
+        QAccessibleInterface *play = QAccessible::queryAccessibleInterface(form.findChild<QWidget *>("Label16"));
+        QStringList read;
+        const auto look = [play, &read] {
+            const QAccessible::State state = play->state();
+            read << QString(state.checkable ? "toggle" : "button") + (state.checked ? " checked" : "") + " \"" +
+                        play->text(QAccessible::Description) + "\"";
+        };
+        const AccessibleEventRecorder recorder;
+        look();
+        Drive(form, {" "});
+        look();
+        Drive(form, {" "});
+        look();
+        FailPlays(ENODEV);
+        Drive(form, {" "});
+        look();
+        FailPlays(0);
+        Drive(form, {"Label16"});
+        look();
+        QCOMPARE(read, (QStringList{"toggle \"\"", "toggle checked \"\"", "toggle \"\"", "toggle \"No sound output\"",
+                                    "toggle checked \"\""}));
+        if (!AccessibilityBus()) QSKIP("The events need an accessibility bus");
+        QCOMPARE(AccessibleEvents(), (QStringList{"Label16 checked", "Label16 checked", "Label16 description",
+                                                  "Label16 checked", "Label16 description"}));
+    }
+
+    // Each group is named by its title and read in the screen's order, left to right;
+    // within a group the title, then the value, then the arrows.
+    void readingOrder()
+    {
+        Form form;
+        form.show();
+        const auto describe = [](QAccessibleInterface *control) {
+            return control->text(QAccessible::Name) + (control->role() == QAccessible::Grouping ? " group" : "");
+        };
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
+        QStringList read;
+        int groupLeft = -1;
+        for (int i = 0; i < window->childCount(); ++i) {
+            QAccessibleInterface *control = window->child(i);
+            QStringList inGroup;
+            for (int j = 0; j < control->childCount(); ++j) inGroup << describe(control->child(j));
+            read << describe(control) + (inGroup.isEmpty() ? "" : ": " + inGroup.join(", "));
+            if (control->role() != QAccessible::Grouping) continue;
+            QVERIFY2(control->rect().left() > groupLeft, qPrintable(describe(control)));  // left to right
+            groupLeft = control->rect().left();
+        }
+        QCOMPARE(read, (QStringList{
+                           "Play", "Stop", "Save", "Web page", "Close",
+                           "Volume group: Volume, Volume, Volume up, Volume down",
+                           "Base frequency group: Base, Base frequency 440Hz, Base frequency up, Base frequency down",
+                           "Note group: Note, Note A, Note up, Note down",
+                           "Octave group: Octave, Octave +0, Octave up, Octave down",
+                       }));
+    }
+
+    // The bar's Increase and Decrease step the volume as "f" and "v" do.
+    void barActionsStepTheVolume_data()
+    {
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QStringList>("keys");
+        const QString up = QAccessibleActionInterface::increaseAction(), down = QAccessibleActionInterface::decreaseAction();
+        QTest::newRow("up") << QStringList{up} << QStringList{"f"};
+        QTest::newRow("down") << QStringList{down} << QStringList{"v"};
+        QTest::newRow("sounding, to the top") << QStringList{"play", up, up, up, up} << QStringList{" ", "f", "f", "f", "f"};
+        QTest::newRow("sounding, to the bottom") << QStringList{"play", down, down, down} << QStringList{" ", "v", "v", "v"};
+    }
+
+    void barActionsStepTheVolume()
+    {
+        QFETCH(QStringList, actions);
+        QFETCH(QStringList, keys);
+        Form form;
+        form.show();
+        QAccessibleActionInterface *bar =
+            QAccessible::queryAccessibleInterface(form.findChild<QWidget *>("ProgressBar1"))->actionInterface();
+        QVERIFY(bar);
+        QCOMPARE(bar->actionNames(), (QStringList{QAccessibleActionInterface::increaseAction(),
+                                                  QAccessibleActionInterface::decreaseAction()}));
+        for (const QString &action : actions) {
+            if (action == "play")
+                Drive(form, {" "});
+            else
+                bar->doAction(action);
+        }
+        const QString acted = Observed(form);
+        RecordedCalls().clear();
+        Form keyed;
+        keyed.show();
+        Drive(keyed, keys);
+        QCOMPARE(acted, Observed(keyed));
+    }
+
+    // The bar as it reaches the screen after each of ten volume steps, up to the top and
+    // down to the bottom: lime from the bottom up, as many of its 26 rows as its value
+    // gives (Trunc(value x 26 / 100)), black above.
+    void barDrawnAtEveryStep()
+    {
+        Form form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *bar = form.findChild<QProgressBar *>("ProgressBar1");
+        QStringList drawn;
+        for (const char *key : {"f", "f", "f", "f", "f", "v", "v", "v", "v", "v"}) {
+            Drive(form, {key});
+            QTest::qWait(20);  // the repaint, had the bar asked for one
+            const QImage screen = form.screen()->grabWindow(form.winId()).toImage();
+            const QRect place(bar->mapTo(&form, QPoint()), bar->size());
+            QString column;  // top to bottom: L lime, B black
+            for (int y = place.top(); y <= place.bottom(); ++y) {
+                const QColor colour = screen.pixelColor(place.center().x(), y);
+                column += colour == QColor(Qt::green) ? 'L' : colour == QColor(Qt::black) ? 'B' : '?';
+            }
+            const int rows = int(column.count('L'));
+            QCOMPARE(column, QString(place.height() - rows, 'B') + QString(rows, 'L'));
+            drawn << QString("%1: %2").arg(bar->value()).arg(rows);
+        }
+        QCOMPARE(drawn, (QStringList{"59: 15", "79: 20", "99: 25", "100: 26", "100: 26",
+                                     "80: 20", "60: 15", "40: 10", "20: 5", "0: 0"}));
+    }
+
+    // A web page whose opener fails shows its address in a message box; the window goes
+    // on while the opener runs. The stand-in opener takes its argument and then ends
+    // as its script says.
+    void webOpener_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("opened") << "exit 0" << false;
+        QTest::newRow("fails") << "exit 4" << true;
+        QTest::newRow("killed") << "kill -KILL $$" << true;
+        QTest::newRow("missing") << "" << true;
+    }
+
+    void webOpener()
+    {
+        QFETCH(QString, ending);
+        QFETCH(bool, shown);
+        QTemporaryDir dir;
+        const QString opener = dir.filePath("opener"), took = dir.filePath("took"), go = dir.filePath("go");
+        if (!ending.isEmpty()) {
+            QFile script(opener);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QString("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\n"
+                                 "while [ ! -e '%2' ]; do sleep 0.01; done\n%3\n").arg(took, go, ending).toUtf8());
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        Form form;
+        form.WebOpener = opener;
+        form.show();
+        const QString message = MessageShownBy([&] {
+            Drive(form, {"w", "h"});
+            if (!ending.isEmpty()) {
+                QVERIFY(QTest::qWaitFor([&took] { return QFile::exists(took); }));
+                QCOMPARE(QApplication::activeModalWidget(), nullptr);  // the opener runs, the window goes on
+                QFile(go).open(QIODevice::WriteOnly);
+            }
+        }, shown ? 5000 : 300);
+        QCOMPARE(form.findChild<QLabel *>("Label2")->text(), "A#");
+        const QString page = ORVESSA_MAKER_SITE "/FromOrvessa.html";
+        QCOMPARE(message, shown ? "The web page could not be opened. Its address is\n" + page : QString());
+        if (ending.isEmpty()) return;
+        QFile arguments(took);
+        QVERIFY(arguments.open(QIODevice::ReadOnly));
+        QCOMPARE(QString(arguments.readAll()), "1\n" + page + "\n");  // the address, its only argument
+    }
+
     // Every text whole inside its box at this run's scale factor: the labels at start,
     // every value the settings can show, and the Play button sounding and failed.
     void textsFit()
     {
-        TForm1 form;
+        Form form;
         form.show();
         QStringList faults;
         const auto check = [&faults](const char *name, const TForm1 &shown) {
@@ -406,7 +662,7 @@ private slots:
     // otherwise moved left and up just far enough.
     void placement()
     {
-        TForm1 form;
+        Form form;
         form.show();
         const QRect area = form.screen()->availableGeometry();
         const QPoint expected(std::min(301, area.right() + 1 - form.width()), std::min(142, area.bottom() + 1 - form.height()));
@@ -461,7 +717,7 @@ private slots:
         QFETCH(QRect, geometry);
         QFETCH(QString, text);
         QFETCH(bool, drags);
-        TForm1 form;
+        Form form;
         form.AskFileName = [] { return QString(); };
         form.show();
         auto *control = form.findChild<QWidget *>(name);
@@ -484,7 +740,7 @@ private slots:
 
     void window()
     {
-        TForm1 form;
+        Form form;
         form.show();
         QCOMPARE(form.windowTitle(), "Orvessa");
         QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
