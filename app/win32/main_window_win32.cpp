@@ -1,19 +1,26 @@
 // SPDX-License-Identifier: MIT
-// The program's one window on the Windows API: built from its layout resource,
-// borderless, black with lime text, moved by dragging its body, driven by the shared
-// commands through clicks on its buttons and arrows and through the key map.
+// The program's one window on the Windows API: built from its layout resource and
+// scaled to its monitor's DPI, borderless, black with lime text, moved by dragging its
+// body, driven by the shared commands through clicks on its buttons and arrows and
+// through the key map, and described to assistive technology.
 #include "commands.h"
+#include "control_accessible.h"
 #include "controls.h"
 #include "layout_template.h"
+#include "screen_place.h"
 
 #include <windows.h>
 #include <commctrl.h>
 #include <commdlg.h>
+#include <oleacc.h>
 #include <shellapi.h>
 #include <uxtheme.h>
 
+#include <algorithm>
+#include <cwctype>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -25,6 +32,29 @@ bool IsButton(int id) { return id >= Label16 && id <= Label20; }           // lo
 bool IsArrow(int id) { return id >= Label8 && id <= Label15; }             // look D
 bool IsTitle(int id) { return id == Label3 || id == Label4 || id == Label5 || id == Label7; }  // look C
 bool IsPanel(int id) { return id >= Panel1 && id <= Panel4; }
+bool IsValue(int id) { return id == Label1 || id == Label2 || id == Label6; }  // look B
+
+// The layout's pixels are those of a 96 DPI screen.
+int Scaled(int pixels, int dpi) { return MulDiv(pixels, dpi, 96); }
+
+RECT Scaled(const RECT &place, int dpi)
+{
+    return {Scaled(place.left, dpi), Scaled(place.top, dpi), Scaled(place.right, dpi), Scaled(place.bottom, dpi)};
+}
+
+// The DPI the window is shown at: its monitor's where the system tells each window's
+// (Windows 10 and later), the system's otherwise.
+int DpiOf(HWND window)
+{
+    using GetDpiForWindowFunction = UINT(WINAPI *)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpiForWindow) return int(getDpiForWindow(window));
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
 
 HFONT CreateFixedFont(const wchar_t *face, int height, int width, bool bold)
 {
@@ -54,12 +84,47 @@ HFONT MakeFont(int height, bool bold)
     return CreateFixedFont(L"Terminus (TTF)", height, (height * 8 + 9) / 19, bold);
 }
 
-// A panel: black with a one-pixel raised edge; passes its labels' messages on to the
+// Where a text's ink lies, relative to the top left corner of the text's line.
+struct Ink {
+    int Left, Top, Right, Bottom;
+};
+
+// The ink of the text in the font selected into dc. A text of letters or digits takes
+// in the ink of the font's tallest and deepest letters too, so that all such texts in
+// one font share a baseline; a symbol (an arrow) is its own ink. Where the font gives
+// no glyph outlines (a raster font), its whole line.
+Ink InkOf(HDC dc, const std::wstring &text)
+{
+    TEXTMETRICW metrics;
+    GetTextMetricsW(dc, &metrics);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    Ink ink{0, metrics.tmInternalLeading, size.cx, metrics.tmHeight};
+    const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    GLYPHMETRICS first{}, last{};
+    Ink found{0, metrics.tmHeight, 0, 0};
+    std::wstring glyphs = text;
+    if (std::any_of(text.begin(), text.end(), [](wchar_t c) { return iswalnum(c); })) glyphs += L"Hdy";
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        GLYPHMETRICS glyph{};
+        if (GetGlyphOutlineW(dc, glyphs[i], GGO_METRICS, &glyph, 0, nullptr, &identity) == GDI_ERROR) return ink;
+        const int top = metrics.tmAscent - glyph.gmptGlyphOrigin.y;
+        found.Top = std::min(found.Top, top);
+        found.Bottom = std::max(found.Bottom, top + int(glyph.gmBlackBoxY));
+        if (i == 0) first = glyph;
+        if (i + 1 == text.size()) last = glyph;
+    }
+    if (text.empty()) return ink;
+    found.Left = first.gmptGlyphOrigin.x;
+    found.Right = size.cx - last.gmCellIncX + last.gmptGlyphOrigin.x + int(last.gmBlackBoxX);
+    return found;
+}
+
+// A panel: black with a one-pixel raised edge; passes its labels' clicks on to the
 // window and lets the mouse through to it.
 LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_CTLCOLORSTATIC:
     case WM_COMMAND: return SendMessageW(GetParent(panel), message, wParam, lParam);
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_ERASEBKGND: {
@@ -71,15 +136,6 @@ LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
     }
     default: return DefWindowProcW(panel, message, wParam, lParam);
     }
-}
-
-WNDPROC progressBarProc = nullptr;
-
-// The volume bar lets the mouse through to the window, so that it drags it.
-LRESULT CALLBACK ProgressBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCHITTEST) return HTTRANSPARENT;
-    return CallWindowProcW(progressBarProc, bar, message, wParam, lParam);
 }
 
 class TForm1 : public TCommands {
@@ -98,28 +154,39 @@ private:
     bool OpenWebPage(const std::string &address) override;
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                        DWORD_PTR form);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void FormCreate();
+    void LayOut(int dpi);
+    void MakeFonts(int dpi);
+    void DeleteFonts();
+    HFONT FontOf(int id) const;
     void Click(int id);
     void FitToText(int id);
-    LRESULT ControlColours(HDC dc, int id);
+    HBRUSH ControlColours(HDC dc, int id);
+    void PaintLabel(HWND label);
+    AccessibleFacts FactsOf(int id);
+    std::wstring NameOf(int id);
     void FormMouseDown();
     void FormMouseMove();
     void FormMouseUp();
 
     HWND Control(int id) const { return controls_.at(id); }
 
+    HINSTANCE instance_;
     HWND window_ = nullptr;
+    Layout layout_;
     std::map<int, HWND> controls_;
-    HFONT font19_, font19Bold_, font13_;
+    HFONT font19_ = nullptr, font19Bold_ = nullptr, font13_ = nullptr;
     HBRUSH lime_, black_, red_;
     bool Dragging = false;  // a mouse button went down on the window body and is still down
     POINT DragOffset{};     // the pointer's place on the screen less the window's, at that press
 };
 
 TForm1::TForm1(HINSTANCE instance)
-    : font19_(MakeFont(19, false)), font19Bold_(MakeFont(19, true)), font13_(MakeFont(13, false)),
-      lime_(CreateSolidBrush(Lime)), black_(CreateSolidBrush(Black)), red_(CreateSolidBrush(FailureRed))
+    : instance_(instance), layout_(LoadLayout(instance, Form1)), lime_(CreateSolidBrush(Lime)),
+      black_(CreateSolidBrush(Black)), red_(CreateSolidBrush(FailureRed))
 {
     const INITCOMMONCONTROLSEX progress{sizeof progress, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&progress);
@@ -137,34 +204,80 @@ TForm1::TForm1(HINSTANCE instance)
     formClass.lpszClassName = L"TForm1";
     RegisterClassW(&formClass);
 
-    const Layout layout = LoadLayout(instance, Form1);
     // The client area is the layout's size: the window has no border and no title bar,
-    // which the layout's caption would otherwise bring.
-    window_ = CreateWindowExW(0, L"TForm1", layout.Caption.c_str(), layout.Style & ~WS_CAPTION, layout.Place.left,
-                              layout.Place.top, layout.Place.right - layout.Place.left,
-                              layout.Place.bottom - layout.Place.top, nullptr, nullptr, instance, this);
+    // which the layout's caption would otherwise bring. It is made at the layout's
+    // place, where it learns its monitor's DPI, then scaled to it.
+    const RECT &place = layout_.Place;
+    window_ = CreateWindowExW(0, L"TForm1", layout_.Caption.c_str(), layout_.Style & ~WS_CAPTION, place.left,
+                              place.top, place.right - place.left, place.bottom - place.top, nullptr, nullptr,
+                              instance, this);
     HWND parent = window_;
-    for (const LayoutItem &item : layout.Items) {
-        const bool onWindow = IsButton(item.Id) || IsPanel(item.Id);
-        if (onWindow) parent = window_;
-        const HWND control = CreateWindowExW(
-            0, item.ClassName.c_str(), item.Text.c_str(), item.Style | WS_CHILD | WS_VISIBLE, item.Place.left,
-            item.Place.top, item.Place.right - item.Place.left, item.Place.bottom - item.Place.top, parent,
-            HMENU(INT_PTR(item.Id)), instance, nullptr);
+    for (const LayoutItem &item : layout_.Items) {
+        if (IsButton(item.Id) || IsPanel(item.Id)) parent = window_;
+        const HWND control = CreateWindowExW(0, item.ClassName.c_str(), item.Text.c_str(),
+                                             item.Style | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
+                                             HMENU(INT_PTR(item.Id)), instance, nullptr);
         controls_[item.Id] = control;
-        SendMessageW(control, WM_SETFONT,
-                     WPARAM(IsArrow(item.Id) ? font13_ : IsTitle(item.Id) ? font19Bold_ : font19_), FALSE);
+        SetWindowSubclass(control, ControlProc, 0, DWORD_PTR(this));
         if (IsPanel(item.Id)) parent = control;
     }
-    for (int id : {Label1, Label2, Label6}) FitToText(id);
+    // Assistive technology reads the controls in their order: the groups as they lie on
+    // the screen, the Volume group first, and in each its title before its value.
+    SetWindowPos(Control(Panel4), Control(Label20), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (int title : {Label3, Label4, Label5})
+        SetWindowPos(Control(title), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    const int dpi = DpiOf(window_);
+    const ScreenRect wanted{Scaled(place.left, dpi), Scaled(place.top, dpi), Scaled(place.right - place.left, dpi),
+                            Scaled(place.bottom - place.top, dpi)};
+    MONITORINFO monitor{sizeof monitor, {}, {}, 0};
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT &work = monitor.rcWork;
+    const ScreenRect shown =
+        PlaceOnScreen(wanted, {work.left, work.top, work.right - work.left, work.bottom - work.top});
+    SetWindowPos(window_, nullptr, shown.Left, shown.Top, shown.Width, shown.Height, SWP_NOZORDER | SWP_NOACTIVATE);
+    LayOut(dpi);
     FormCreate();
 }
 
 TForm1::~TForm1()
 {
-    for (HGDIOBJ object : {HGDIOBJ(font19_), HGDIOBJ(font19Bold_), HGDIOBJ(font13_), HGDIOBJ(lime_),
-                           HGDIOBJ(black_), HGDIOBJ(red_)})
-        DeleteObject(object);
+    DeleteFonts();
+    for (HGDIOBJ object : {HGDIOBJ(lime_), HGDIOBJ(black_), HGDIOBJ(red_)}) DeleteObject(object);
+}
+
+void TForm1::MakeFonts(int dpi)
+{
+    font19_ = MakeFont(Scaled(19, dpi), false);
+    font19Bold_ = MakeFont(Scaled(19, dpi), true);
+    font13_ = MakeFont(Scaled(13, dpi), false);
+}
+
+void TForm1::DeleteFonts()
+{
+    for (HFONT font : {font19_, font19Bold_, font13_})
+        if (font) DeleteObject(font);
+}
+
+HFONT TForm1::FontOf(int id) const { return IsArrow(id) ? font13_ : IsTitle(id) ? font19Bold_ : font19_; }
+
+// Every control at its place and every text in its font for the DPI; the window's own
+// place and size are the caller's.
+void TForm1::LayOut(int dpi)
+{
+    const HFONT old[] = {font19_, font19Bold_, font13_};
+    MakeFonts(dpi);
+    for (const LayoutItem &item : layout_.Items) {
+        const RECT place = Scaled(item.Place, dpi);
+        const HWND control = Control(item.Id);
+        SetWindowPos(control, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(control, WM_SETFONT, WPARAM(FontOf(item.Id)), FALSE);
+    }
+    for (HFONT font : old)
+        if (font) DeleteObject(font);
+    for (int id : {Label1, Label2, Label6}) FitToText(id);
+    InvalidateRect(window_, nullptr, TRUE);
 }
 
 void TForm1::FormCreate()
@@ -175,10 +288,9 @@ void TForm1::FormCreate()
     SetWindowTheme(bar, L" ", L" ");  // a themed bar would keep the theme's colours
     SendMessageW(bar, PBM_SETBKCOLOR, 0, LPARAM(Black));
     SendMessageW(bar, PBM_SETBARCOLOR, 0, LPARAM(Lime));
-    progressBarProc = WNDPROC(SetWindowLongPtrW(bar, GWLP_WNDPROC, LONG_PTR(ProgressBarProc)));
 }
 
-// A value label sizes itself to its text.
+// A value label is as wide as its text, and as high as the layout makes it.
 void TForm1::FitToText(int id)
 {
     const HWND label = Control(id);
@@ -190,22 +302,38 @@ void TForm1::FitToText(int id)
     GetTextExtentPoint32W(dc, text, length, &size);
     SelectObject(dc, old);
     ReleaseDC(label, dc);
-    SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    RECT place;
+    GetClientRect(label, &place);
+    SetWindowPos(label, nullptr, 0, 0, size.cx, place.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(GetParent(label), nullptr, TRUE);
 }
 
+// Each value that changed is shown, and announced with its new name.
 void TForm1::ShowSettings()
 {
-    SetWindowTextA(Control(Label1), FrequencyText(Settings).c_str());
-    SetWindowTextA(Control(Label2), NoteText(Settings).c_str());
-    SetWindowTextA(Control(Label6), OctaveText(Settings).c_str());
-    SendMessageW(Control(ProgressBar1), PBM_SETPOS, VolumeBarPosition(Settings), 0);
-    for (int id : {Label1, Label2, Label6}) FitToText(id);
+    const std::pair<int, std::string> values[] = {
+        {Label1, FrequencyText(Settings)}, {Label2, NoteText(Settings)}, {Label6, OctaveText(Settings)}};
+    for (const auto &[id, text] : values) {
+        char shown[32] = "";
+        GetWindowTextA(Control(id), shown, sizeof shown);
+        if (text == shown) continue;
+        SetWindowTextA(Control(id), text.c_str());
+        FitToText(id);
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, Control(id), OBJID_CLIENT, CHILDID_SELF);
+    }
+    const HWND bar = Control(ProgressBar1);
+    if (SendMessageW(bar, PBM_SETPOS, VolumeBarPosition(Settings), 0) != VolumeBarPosition(Settings))
+        NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, bar, OBJID_CLIENT, CHILDID_SELF);
 }
 
-// The Play button shows the sound: inverted while a tone sounds, red when a play
-// started none.
-void TForm1::ShowSound() { InvalidateRect(Control(Label16), nullptr, TRUE); }
+// The Play button shows the sound: inverted and pressed while a tone sounds, red with
+// the reason as its description when a play started none.
+void TForm1::ShowSound()
+{
+    InvalidateRect(Control(Label16), nullptr, TRUE);
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, Control(Label16), OBJID_CLIENT, CHILDID_SELF);
+    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, Control(Label16), OBJID_CLIENT, CHILDID_SELF);
+}
 
 std::string TForm1::AskSaveName()
 {
@@ -249,7 +377,7 @@ void TForm1::Click(int id)
     }
 }
 
-LRESULT TForm1::ControlColours(HDC dc, int id)
+HBRUSH TForm1::ControlColours(HDC dc, int id)
 {
     COLORREF text = Lime, background = Black;
     if (IsButton(id) || IsArrow(id)) std::swap(text, background);
@@ -257,7 +385,54 @@ LRESULT TForm1::ControlColours(HDC dc, int id)
     if (id == Label16 && !Sound.Playing && !Sound.Failure.empty()) background = FailureRed;
     SetTextColor(dc, text);
     SetBkColor(dc, background);
-    return LRESULT(background == Lime ? lime_ : background == Black ? black_ : red_);
+    return background == Lime ? lime_ : background == Black ? black_ : red_;
+}
+
+// A label's text, whole at any DPI: its ink centred in the label's height (a raster
+// font's line, where a text is set at the top, would lose the feet of "y" and "p" in
+// an outline font), and in its width where the label centres it.
+void TForm1::PaintLabel(HWND label)
+{
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(label, &paint);
+    RECT area;
+    GetClientRect(label, &area);
+    FillRect(dc, &area, ControlColours(dc, GetDlgCtrlID(label)));
+    wchar_t text[32];
+    const std::wstring shown(text, GetWindowTextW(label, text, 32));
+    const HGDIOBJ old = SelectObject(dc, HFONT(SendMessageW(label, WM_GETFONT, 0, 0)));
+    const Ink ink = InkOf(dc, shown);
+    const bool centred = (GetWindowLongW(label, GWL_STYLE) & SS_TYPEMASK) == SS_CENTER;
+    SetBkMode(dc, TRANSPARENT);
+    TextOutW(dc, centred ? (area.right - ink.Left - ink.Right) / 2 : 0, (area.bottom - ink.Top - ink.Bottom) / 2,
+             shown.c_str(), int(shown.size()));
+    SelectObject(dc, old);
+    EndPaint(label, &paint);
+}
+
+// A control's accessible name: its text, or the name the layout gives it; a value's
+// is its group's name and the value.
+std::wstring TForm1::NameOf(int id)
+{
+    wchar_t text[64];
+    const std::wstring shown(text, GetWindowTextW(Control(id), text, 64));
+    if (IsValue(id)) return NameOf(GetDlgCtrlID(GetParent(Control(id)))) + L" " + shown;
+    return LoadStringW(instance_, UINT(id), text, 64) > 0 ? text : shown;
+}
+
+AccessibleFacts TForm1::FactsOf(int id)
+{
+    if (IsPanel(id)) return {NameOf(id), ROLE_SYSTEM_GROUPING, 0, L"", L""};
+    if (id == ProgressBar1) {
+        const auto position = SendMessageW(Control(id), PBM_GETPOS, 0, 0);
+        return {NameOf(id), ROLE_SYSTEM_PROGRESSBAR, STATE_SYSTEM_READONLY, L"", std::to_wstring(position)};
+    }
+    if (!IsButton(id) && !IsArrow(id)) return {NameOf(id), ROLE_SYSTEM_STATICTEXT, STATE_SYSTEM_READONLY, L"", L""};
+    if (id != Label16) return {NameOf(id), ROLE_SYSTEM_PUSHBUTTON, 0, L"", L""};
+    std::wstring failure(Sound.Failure.size(), L'\0');
+    failure.resize(MultiByteToWideChar(CP_ACP, 0, Sound.Failure.data(), int(Sound.Failure.size()), failure.data(),
+                                       int(failure.size())));
+    return {NameOf(id), ROLE_SYSTEM_PUSHBUTTON, Sound.Playing ? STATE_SYSTEM_PRESSED : 0, failure, L""};
 }
 
 // The window follows the pointer, which keeps its place on the pressed control.
@@ -307,7 +482,14 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         if (HIWORD(wParam) == STN_CLICKED || HIWORD(wParam) == STN_DBLCLK) Click(LOWORD(wParam));
         return 0;
-    case WM_CTLCOLORSTATIC: return ControlColours(HDC(wParam), GetDlgCtrlID(HWND(lParam)));
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another DPI: the size and place the system gives.
+        const RECT &place = *reinterpret_cast<const RECT *>(lParam);
+        SetWindowPos(window_, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        LayOut(HIWORD(wParam));
+        return 0;
+    }
     case WM_SETCURSOR: {
         const int id = GetDlgCtrlID(HWND(wParam));
         if (HWND(wParam) != window_ && (IsButton(id) || IsArrow(id))) {
@@ -329,10 +511,36 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(window_, message, wParam, lParam);
 }
 
+// Every control: its text painted by the window, its accessible facts told, and the
+// volume bar letting the mouse through to the window, so that it drags it.
+LRESULT CALLBACK TForm1::ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR form)
+{
+    auto &self = *reinterpret_cast<TForm1 *>(form);
+    const int id = GetDlgCtrlID(control);
+    switch (message) {
+    case WM_PAINT:
+        if (IsPanel(id) || id == ProgressBar1) break;
+        self.PaintLabel(control);
+        return 0;
+    case WM_NCHITTEST:
+        if (id == ProgressBar1) return HTTRANSPARENT;
+        break;
+    case WM_GETOBJECT:
+        if (const LRESULT answer = AnswerGetObject(control, wParam, lParam, [&self, id] { return self.FactsOf(id); }))
+            return answer;
+        break;
+    case WM_NCDESTROY: RemoveWindowSubclass(control, ControlProc, 0); break;
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 {
+    // Assistive technology is answered through COM.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     TForm1 form(instance);
     ShowWindow(form.Window(), show);
     SetForegroundWindow(form.Window());

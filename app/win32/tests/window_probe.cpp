@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Tells the tests what the running Orvessa window shows, as one line of JSON: the
 // window's place and size, and each control's parent, place relative to it, place on
-// the screen and text, and the volume bar's position. "window_probe version FILE"
-// prints a program's file and product versions instead.
+// the screen, text, the volume bar's position, and what assistive technology is told
+// of it (name, role, state, description and value, where the system tells them).
+// "window_probe version FILE" prints a program's file and product versions instead,
+// "window_probe manifest FILE ID" its manifest resource.
 #include "controls.h"
 
 #include <windows.h>
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -28,16 +32,52 @@ std::string Rect(const RECT &r)
            ", " + std::to_string(r.bottom - r.top) + "]";
 }
 
-// The text as UTF-8 in a JSON string.
-std::string Text(HWND control)
+// A text as UTF-8 in a JSON string.
+std::string Quoted(const wchar_t *wide)
 {
-    wchar_t wide[64] = L"";
-    GetWindowTextW(control, wide, 64);
     char utf8[256] = "";
     WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr);
     std::string quoted = "\"";
     for (const char *c = utf8; *c; ++c) quoted += (*c == '"' || *c == '\\') ? std::string("\\") + *c : std::string(1, *c);
     return quoted + "\"";
+}
+
+std::string Text(HWND control)
+{
+    wchar_t wide[64] = L"";
+    GetWindowTextW(control, wide, 64);
+    return Quoted(wide);
+}
+
+std::string Answer(HRESULT result, BSTR text)
+{
+    const std::string quoted = result == S_OK && text ? Quoted(text) : "null";
+    SysFreeString(text);
+    return quoted;
+}
+
+// What the control's accessible object says of it, read as assistive technology would,
+// from this other process.
+std::string Accessible(HWND control)
+{
+    IAccessible *accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, OBJID_CLIENT, IID_IAccessible,
+                                          reinterpret_cast<void **>(&accessible))))
+        return "null";
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr, description = nullptr, value = nullptr;
+    VARIANT role{}, state{};
+    std::string json = "{\"name\": " + Answer(accessible->get_accName(self, &name), name);
+    json += ", \"description\": " + Answer(accessible->get_accDescription(self, &description), description);
+    json += ", \"value\": " + Answer(accessible->get_accValue(self, &value), value);
+    const bool hasRole = accessible->get_accRole(self, &role) == S_OK && role.vt == VT_I4;
+    json += ", \"role\": " + (hasRole ? std::to_string(role.lVal) : "null");
+    const bool hasState = accessible->get_accState(self, &state) == S_OK && state.vt == VT_I4;
+    json += ", \"state\": " + (hasState ? std::to_string(state.lVal) : "null") + "}";
+    accessible->Release();
+    return json;
 }
 
 BOOL CALLBACK Describe(HWND control, LPARAM output)
@@ -51,7 +91,7 @@ BOOL CALLBACK Describe(HWND control, LPARAM output)
             ", \"screen\": " + Rect(screen) + ", \"text\": " + Text(control);
     if (GetDlgCtrlID(control) == ProgressBar1)
         json += ", \"position\": " + std::to_string(SendMessageW(control, PBM_GETPOS, 0, 0));
-    json += "}";
+    json += ", \"accessible\": " + Accessible(control) + "}";
     return TRUE;
 }
 
@@ -70,11 +110,25 @@ int Versions(const char *file)
     return 0;
 }
 
+// The manifest resource id of a program or library, as it stands.
+int Manifest(const char *file, int id)
+{
+    const HMODULE module = LoadLibraryExA(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    const HRSRC resource = module ? FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(24)) : nullptr;
+    if (!resource) return 1;
+    std::fwrite(LockResource(LoadResource(module, resource)), 1, SizeofResource(module, resource), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
 {
     if (argc == 3 && std::string(argv[1]) == "version") return Versions(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "manifest") return Manifest(argv[2], std::atoi(argv[3]));
+    // Places in the window's own pixels, whatever the DPI.
+    SetProcessDPIAware();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const HWND window = FindWindowW(L"TForm1", nullptr);
     if (!window) {
         std::printf("{}\n");
@@ -82,9 +136,14 @@ int main(int argc, char *argv[])
     }
     RECT place, client;
     GetWindowRect(window, &place);
+    // The DPI the window is shown at, where the system tells it.
+    using GetDpiForWindowFunction = UINT(WINAPI *)(HWND);
+    const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
     GetClientRect(window, &client);
     std::string json = "{\"window\": " + Rect(place) + ", \"client\": " + Rect(client) + ", \"caption\": " + Text(window) +
-                       ", \"style\": " + std::to_string(GetWindowLongW(window, GWL_STYLE));
+                       ", \"style\": " + std::to_string(GetWindowLongW(window, GWL_STYLE)) +
+                       ", \"dpi\": " + (getDpiForWindow ? std::to_string(getDpiForWindow(window)) : "null");
     EnumChildWindows(window, Describe, LPARAM(&json));
     json += "}";
     std::printf("%s\n", json.c_str());
