@@ -28,7 +28,7 @@ case "${1:-}" in
       cmake make
       g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest librsvg2-bin
       wine wine64
-      python3 pulseaudio pulseaudio-utils
+      python3 python3-numpy pulseaudio pulseaudio-utils
       xvfb xdotool x11-apps fonts-terminus
     )
     ;;
