@@ -550,5 +550,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    // A tone still sounding fades out, rather than stop dead with the process: the
+    // window is gone, and the fade and what the output holds play within 100 ms.
+    if (form.Sound.Playing) {
+        StopTone(form.Sound);
+        Sleep(100);
+    }
     return 0;
 }

@@ -50,6 +50,8 @@ LAYOUT = {
 }
 WS_CAPTION, WS_THICKFRAME, WS_SYSMENU = 0x00C00000, 0x00040000, 0x00080000
 LIME, BLACK = (0, 255, 0), (0, 0, 0)
+# The Wine loader for the build under test (its emulator); Debian's "wine" otherwise.
+WINE = os.environ.get("WINE", "wine")
 
 
 class Session:
@@ -70,7 +72,7 @@ class Session:
         # program would keep that program's output pipes open.
         self.server = subprocess.Popen(["wineserver", "-f", "-p"], env=self.env,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineboot", "-i"], env=self.env, check=True, stdout=subprocess.DEVNULL,
+        subprocess.run([WINE, "wineboot", "-i"], env=self.env, check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=300)
         self.program = None
 
@@ -85,7 +87,7 @@ class Session:
         # Output through a file, not a pipe: services that wine starts on the way would
         # hold a pipe open after the program has ended.
         with tempfile.TemporaryFile() as output:
-            subprocess.run(["wine", os.path.join(self.directory, args[0])] + list(args[1:]), env=self.env,
+            subprocess.run([WINE, os.path.join(self.directory, args[0])] + list(args[1:]), env=self.env,
                            stdout=output, stderr=subprocess.DEVNULL, timeout=60)
             output.seek(0)
             return output.read().decode("utf-8")
@@ -97,7 +99,7 @@ class Session:
     def start(self):
         if os.path.exists(self.log):
             os.remove(self.log)
-        self.program = subprocess.Popen(["wine", os.path.join(self.directory, "Orvessa.exe")], env=self.env,
+        self.program = subprocess.Popen([WINE, os.path.join(self.directory, "Orvessa.exe")], env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The audio device on Windows: the waveform-audio output (waveOut, winmm). A thread of
-// the device's own keeps a few blocks queued, each filled by the renderer as an
-// earlier one comes back played; paused, it stops queueing and the output falls idle.
+// The audio output on Windows without the audio client of audio_device_wasapi.cpp: the
+// waveform-audio output (waveOut, winmm). A thread of the device's own keeps a few
+// blocks queued, each filled by the renderer as an earlier one comes back played;
+// paused, it stops queueing and the output falls idle.
 #include <windows.h>
 #include <mmsystem.h>
 #include <process.h>
@@ -27,9 +28,6 @@ struct Block {
     int16_t samples[BlockSamples];
 };
 
-// Set by DllMain when the process ends: the system has then ended every other thread.
-bool processEnding = false;
-
 class WinmmDevice final : public AudioDevice {
 public:
     explicit WinmmDevice(ToneRenderer &renderer) : renderer_(renderer) {}
@@ -37,7 +35,7 @@ public:
     ~WinmmDevice() override
     {
         // The output's own threads are gone too: nothing can be closed, nor needs to be.
-        if (processEnding) return;
+        if (ProcessEnding()) return;
         if (thread_) {
             closing_ = true;
             SetEvent(wake_);
@@ -134,28 +132,7 @@ private:
 
 }  // namespace
 
-// The DLL's entry point, called before the C++ runtime's own.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
-{
-    // Once loaded, the DLL stays until the process ends. The player's thread runs the
-    // DLL's code, and no thread can end while a DLL is being unloaded: unloading would
-    // pull the code from under it.
-    if (reason == DLL_PROCESS_ATTACH) {
-        HMODULE self;
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                           reinterpret_cast<LPCWSTR>(&DllMain), &self);
-    }
-    // Pinned, it is detached only as the process ends, which lpReserved then says.
-    if (reason == DLL_PROCESS_DETACH && reserved) processEnding = true;
-    return TRUE;
-}
-
-bool ProcessEnding()
-{
-    return processEnding;
-}
-
-std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer)
+std::unique_ptr<AudioDevice> OpenWaveOutDevice(ToneRenderer &renderer)
 {
     auto device = std::make_unique<WinmmDevice>(renderer);
     if (!device->Open()) return nullptr;
