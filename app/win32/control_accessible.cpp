@@ -19,7 +19,7 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **object) override
     {
         if (!object) return E_POINTER;
-        if (id == IID_IUnknown || id == IID_IDispatch || id == IID_IAccessible) {
+        if (id == __uuidof(IUnknown) || id == __uuidof(IDispatch) || id == __uuidof(IAccessible)) {
             *object = static_cast<IAccessible *>(this);
             AddRef();
             return S_OK;
@@ -146,10 +146,10 @@ LRESULT AnswerGetObject(HWND control, WPARAM wParam, LPARAM lParam, std::functio
 {
     if (LONG(lParam) != OBJID_CLIENT) return 0;
     IAccessible *system = nullptr;
-    if (FAILED(CreateStdAccessibleObject(control, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void **>(&system))))
+    if (FAILED(CreateStdAccessibleObject(control, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void **>(&system))))
         return 0;
     auto *accessible = new ControlAccessible(system, std::move(facts));
-    const LRESULT result = LresultFromObject(IID_IAccessible, wParam, accessible);
+    const LRESULT result = LresultFromObject(__uuidof(IAccessible), wParam, accessible);
     accessible->Release();
     return result;
 }

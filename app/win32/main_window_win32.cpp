@@ -17,6 +17,7 @@
 #include <uxtheme.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cwctype>
 #include <map>
 #include <string>
@@ -76,12 +77,13 @@ std::wstring FaceOf(HFONT font)
 // "Terminal" where the system has it. Otherwise Terminus, drawn from a raster terminal
 // font, narrowed to Terminal's proportions (8-pixel characters at 19 pixels), or the
 // font mapper's fixed-pitch choice in the same proportions; Terminus shows the arrows.
-HFONT MakeFont(int height, bool bold)
+// width is the characters' width for a font of that height.
+HFONT MakeFont(int height, int width, bool bold)
 {
     const HFONT terminal = CreateFixedFont(L"Terminal", height, 0, bold);
     if (FaceOf(terminal) == L"Terminal") return terminal;
     DeleteObject(terminal);
-    return CreateFixedFont(L"Terminus (TTF)", height, (height * 8 + 9) / 19, bold);
+    return CreateFixedFont(L"Terminus (TTF)", height, width, bold);
 }
 
 // Where a text's ink lies, relative to the top left corner of the text's line.
@@ -89,35 +91,70 @@ struct Ink {
     int Left, Top, Right, Bottom;
 };
 
-// The ink of the text in the font selected into dc. A text of letters or digits takes
-// in the ink of the font's tallest and deepest letters too, so that all such texts in
-// one font share a baseline; a symbol (an arrow) is its own ink. Where the font gives
-// no glyph outlines (a raster font), its whole line.
-Ink InkOf(HDC dc, const std::wstring &text)
+// Where the text's ink lies in the font: found by drawing it.
+Ink InkOf(HFONT font, const std::wstring &text)
 {
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ oldFont = SelectObject(dc, font);
     TEXTMETRICW metrics;
     GetTextMetricsW(dc, &metrics);
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
-    Ink ink{0, metrics.tmInternalLeading, size.cx, metrics.tmHeight};
-    const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
-    GLYPHMETRICS first{}, last{};
-    Ink found{0, metrics.tmHeight, 0, 0};
-    std::wstring glyphs = text;
-    if (std::any_of(text.begin(), text.end(), [](wchar_t c) { return iswalnum(c); })) glyphs += L"Hdy";
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        GLYPHMETRICS glyph{};
-        if (GetGlyphOutlineW(dc, glyphs[i], GGO_METRICS, &glyph, 0, nullptr, &identity) == GDI_ERROR) return ink;
-        const int top = metrics.tmAscent - glyph.gmptGlyphOrigin.y;
-        found.Top = std::min(found.Top, top);
-        found.Bottom = std::max(found.Bottom, top + int(glyph.gmBlackBoxY));
-        if (i == 0) first = glyph;
-        if (i + 1 == text.size()) last = glyph;
+    const int margin = metrics.tmMaxCharWidth, width = size.cx + 2 * margin, height = metrics.tmHeight;
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof format.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    Ink ink{width, height, -1, -1};
+    if (bitmap) {
+        const HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+        PatBlt(dc, 0, 0, width, height, WHITENESS);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkMode(dc, TRANSPARENT);
+        TextOutW(dc, margin, 0, text.c_str(), int(text.size()));
+        GdiFlush();
+        const auto *pixels = static_cast<const uint32_t *>(bits);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if ((pixels[y * width + x] & 0xFFFFFF) != 0xFFFFFF)
+                    ink = {std::min(ink.Left, x), std::min(ink.Top, y), std::max(ink.Right, x + 1),
+                           std::max(ink.Bottom, y + 1)};
+        SelectObject(dc, oldBitmap);
+        DeleteObject(bitmap);
     }
-    if (text.empty()) return ink;
-    found.Left = first.gmptGlyphOrigin.x;
-    found.Right = size.cx - last.gmCellIncX + last.gmptGlyphOrigin.x + int(last.gmBlackBoxX);
-    return found;
+    SelectObject(dc, oldFont);
+    DeleteDC(dc);
+    if (ink.Right < 0) return {0, 0, size.cx, height};  // no ink
+    return {ink.Left - margin, ink.Top, ink.Right - margin, ink.Bottom};
+}
+
+// The ink by which a text is placed: a text of letters or digits takes in the ink of
+// the font's tallest and deepest letters too, so that all such texts in one font share
+// a baseline; a symbol (an arrow) is its own ink.
+Ink PlacingInk(HFONT font, const std::wstring &text)
+{
+    Ink ink = InkOf(font, text);
+    if (std::any_of(text.begin(), text.end(), [](wchar_t c) { return iswalnum(c); })) {
+        const Ink letters = InkOf(font, L"Hdy");
+        ink.Top = std::min(ink.Top, letters.Top);
+        ink.Bottom = std::max(ink.Bottom, letters.Bottom);
+    }
+    return ink;
+}
+
+// The window's font for texts like sample in controls room pixels high: the given
+// height, or less where that font's ink would not leave a pixel free above and below
+// (an outline font inks more of its height than a raster one). Its characters keep
+// the width of the given height.
+HFONT FittingFont(int height, int room, bool bold, const std::wstring &sample)
+{
+    const int width = (height * 8 + 9) / 19;
+    for (;; --height) {
+        const HFONT font = MakeFont(height, width, bold);
+        const Ink ink = PlacingInk(font, sample);
+        if (ink.Bottom - ink.Top <= room - 2 || height <= 1) return font;
+        DeleteObject(font);
+    }
 }
 
 // A panel: black with a one-pixel raised edge; passes its labels' clicks on to the
@@ -246,11 +283,12 @@ TForm1::~TForm1()
     for (HGDIOBJ object : {HGDIOBJ(lime_), HGDIOBJ(black_), HGDIOBJ(red_)}) DeleteObject(object);
 }
 
+// The layout's fonts at the DPI, each fitting the height of the controls it is used in.
 void TForm1::MakeFonts(int dpi)
 {
-    font19_ = MakeFont(Scaled(19, dpi), false);
-    font19Bold_ = MakeFont(Scaled(19, dpi), true);
-    font13_ = MakeFont(Scaled(13, dpi), false);
+    font19_ = FittingFont(Scaled(19, dpi), Scaled(18, dpi), false, L"Play");
+    font19Bold_ = FittingFont(Scaled(19, dpi), Scaled(18, dpi), true, L"Volume");
+    font13_ = FittingFont(Scaled(13, dpi), Scaled(13, dpi), false, L"\u2191\u2193");
 }
 
 void TForm1::DeleteFonts()
@@ -290,21 +328,24 @@ void TForm1::FormCreate()
     SendMessageW(bar, PBM_SETBARCOLOR, 0, LPARAM(Lime));
 }
 
-// A value label is as wide as its text, and as high as the layout makes it.
+// A value label is as wide as its text, with a pixel free before and after its ink,
+// and as high as the layout makes it.
 void TForm1::FitToText(int id)
 {
     const HWND label = Control(id);
     wchar_t text[32];
-    const int length = GetWindowTextW(label, text, 32);
+    const std::wstring shown(text, GetWindowTextW(label, text, 32));
     const HDC dc = GetDC(label);
     const HGDIOBJ old = SelectObject(dc, font19_);
     SIZE size{};
-    GetTextExtentPoint32W(dc, text, length, &size);
+    GetTextExtentPoint32W(dc, shown.c_str(), int(shown.size()), &size);
     SelectObject(dc, old);
     ReleaseDC(label, dc);
+    const Ink ink = InkOf(font19_, shown);
+    const int width = std::max(int(size.cx), std::max(0, 1 - ink.Left) + ink.Right + 1);
     RECT place;
     GetClientRect(label, &place);
-    SetWindowPos(label, nullptr, 0, 0, size.cx, place.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(label, nullptr, 0, 0, width, place.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(GetParent(label), nullptr, TRUE);
 }
 
@@ -400,12 +441,13 @@ void TForm1::PaintLabel(HWND label)
     FillRect(dc, &area, ControlColours(dc, GetDlgCtrlID(label)));
     wchar_t text[32];
     const std::wstring shown(text, GetWindowTextW(label, text, 32));
-    const HGDIOBJ old = SelectObject(dc, HFONT(SendMessageW(label, WM_GETFONT, 0, 0)));
-    const Ink ink = InkOf(dc, shown);
+    const HFONT font = HFONT(SendMessageW(label, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = SelectObject(dc, font);
+    const Ink ink = PlacingInk(font, shown);
     const bool centred = (GetWindowLongW(label, GWL_STYLE) & SS_TYPEMASK) == SS_CENTER;
     SetBkMode(dc, TRANSPARENT);
-    TextOutW(dc, centred ? (area.right - ink.Left - ink.Right) / 2 : 0, (area.bottom - ink.Top - ink.Bottom) / 2,
-             shown.c_str(), int(shown.size()));
+    TextOutW(dc, centred ? (area.right - ink.Left - ink.Right) / 2 : std::max(0, 1 - ink.Left),
+             (area.bottom - ink.Top - ink.Bottom) / 2, shown.c_str(), int(shown.size()));
     SelectObject(dc, old);
     EndPaint(label, &paint);
 }

@@ -49,8 +49,11 @@ std::string Text(HWND control)
     return Quoted(wide);
 }
 
-std::string Answer(HRESULT result, BSTR text)
+// One of the object's texts, or null where it has none.
+std::string Answer(IAccessible *accessible, HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR *), VARIANT self)
 {
+    BSTR text = nullptr;
+    const HRESULT result = (accessible->*get)(self, &text);
     const std::string quoted = result == S_OK && text ? Quoted(text) : "null";
     SysFreeString(text);
     return quoted;
@@ -61,17 +64,16 @@ std::string Answer(HRESULT result, BSTR text)
 std::string Accessible(HWND control)
 {
     IAccessible *accessible = nullptr;
-    if (FAILED(AccessibleObjectFromWindow(control, OBJID_CLIENT, IID_IAccessible,
+    if (FAILED(AccessibleObjectFromWindow(control, OBJID_CLIENT, __uuidof(IAccessible),
                                           reinterpret_cast<void **>(&accessible))))
         return "null";
     VARIANT self{};
     self.vt = VT_I4;
     self.lVal = CHILDID_SELF;
-    BSTR name = nullptr, description = nullptr, value = nullptr;
     VARIANT role{}, state{};
-    std::string json = "{\"name\": " + Answer(accessible->get_accName(self, &name), name);
-    json += ", \"description\": " + Answer(accessible->get_accDescription(self, &description), description);
-    json += ", \"value\": " + Answer(accessible->get_accValue(self, &value), value);
+    std::string json = "{\"name\": " + Answer(accessible, &IAccessible::get_accName, self);
+    json += ", \"description\": " + Answer(accessible, &IAccessible::get_accDescription, self);
+    json += ", \"value\": " + Answer(accessible, &IAccessible::get_accValue, self);
     const bool hasRole = accessible->get_accRole(self, &role) == S_OK && role.vt == VT_I4;
     json += ", \"role\": " + (hasRole ? std::to_string(role.lVal) : "null");
     const bool hasState = accessible->get_accState(self, &state) == S_OK && state.vt == VT_I4;
@@ -136,14 +138,9 @@ int main(int argc, char *argv[])
     }
     RECT place, client;
     GetWindowRect(window, &place);
-    // The DPI the window is shown at, where the system tells it.
-    using GetDpiForWindowFunction = UINT(WINAPI *)(HWND);
-    const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
     GetClientRect(window, &client);
     std::string json = "{\"window\": " + Rect(place) + ", \"client\": " + Rect(client) + ", \"caption\": " + Text(window) +
-                       ", \"style\": " + std::to_string(GetWindowLongW(window, GWL_STYLE)) +
-                       ", \"dpi\": " + (getDpiForWindow ? std::to_string(getDpiForWindow(window)) : "null");
+                       ", \"style\": " + std::to_string(GetWindowLongW(window, GWL_STYLE));
     EnumChildWindows(window, Describe, LPARAM(&json));
     json += "}";
     std::printf("%s\n", json.c_str());
