@@ -561,6 +561,9 @@ LRESULT CALLBACK TForm1::ControlProc(HWND control, UINT message, WPARAM wParam, 
     auto &self = *reinterpret_cast<TForm1 *>(form);
     const int id = GetDlgCtrlID(control);
     switch (message) {
+    case WM_ERASEBKGND:
+        if (IsPanel(id) || id == ProgressBar1) break;
+        return 1;  // painted whole with its text
     case WM_PAINT:
         if (IsPanel(id) || id == ProgressBar1) break;
         self.PaintLabel(control);

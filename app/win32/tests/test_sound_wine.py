@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Drives Orvessa.exe over the real quelmo_wav.dll under Wine, as a user would. First its
-window is checked as the window tests check it, and both files' versions; then space,
-"h" and "c" are pressed while the null sink of the PulseAudio server in PULSE_SERVER is
-recorded. The recording must hold A (440 Hz) and then A# (466.16 Hz), each within half
-a hertz, with no dropout and no more than a crossfade between them, and end in a fade
-rather than a cut: the program closed while its tone sounds fades it out.
+window is checked as the window tests check it, and both files' versions and manifests;
+then space, "h" and "c" are pressed while the null sink of the PulseAudio server in
+PULSE_SERVER is recorded. The recording must hold A (440 Hz) and then A# (466.16 Hz),
+each within half a hertz, with no dropout and no more than a crossfade between them, and
+end in a fade rather than a cut: the program closed while its tone sounds fades it out.
 Usage: test_sound_wine.py PROGRAM_DIRECTORY PROBE_DIRECTORY: the first holds Orvessa.exe
 and quelmo_wav.dll, the second window_probe.exe. WINE names the Wine loader."""
 import array
@@ -22,6 +22,13 @@ RATE = 44100
 WINDOW = RATE // 5
 TONES = (440.0, 466.1637615180899)
 VERSIONS = {"Orvessa.exe": "0.4.0.0 1.0.0.0", "quelmo_wav.dll": "1.0.0.0 1.0.0.0"}  # file, product
+MANIFEST_IDS = {"Orvessa.exe": 1, "quelmo_wav.dll": 2}  # a program's, a library's
+# What both manifests must say: Windows 7, 8, 8.1 and 10/11 supported, common controls
+# 6, per-monitor DPI awareness v2 with the older forms after it.
+MANIFEST = ("{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+            "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+            'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"', ">true/pm</dpiAware>",
+            ">PerMonitorV2, PerMonitor</dpiAwareness>")
 
 
 class SoundSession(Session):
@@ -63,6 +70,11 @@ def main(program_directory, probe_directory):
                 found = session.wine("window_probe.exe", "version", "Z:" + os.path.join(directory, name)).strip()
                 if found != expected:
                     faults.append(f"{name} has versions {found!r}, expected {expected!r}")
+                manifest = session.wine("window_probe.exe", "manifest", "Z:" + os.path.join(directory, name),
+                                        str(MANIFEST_IDS[name]))
+                missing = [part for part in MANIFEST if part not in " ".join(manifest.split())]
+                if missing:
+                    faults.append(f"{name}'s manifest lacks {missing}")
             with open(recording, "wb") as out:
                 recorder = subprocess.Popen(["parec", "-d", "capture.monitor", "--raw", "--format=s16le",
                                              "--rate=44100", "--channels=1", "--latency-msec=10"], stdout=out)

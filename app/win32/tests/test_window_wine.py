@@ -304,6 +304,14 @@ def check_pressed(session, faults):
     session.stop()
 
 
+def stop_on_close(case):
+    """The call that this program adds to a case: closed while a tone sounds, it stops the
+    tone, so that it fades out rather than being cut off with the process."""
+    plays = [call for call in case["calls"] if call.startswith("PlaySinWav(")]
+    sounding = plays and not plays[-1].startswith("PlaySinWav(0, ")
+    return ["PlaySinWav(0, 0, 0)"] if case["closes"] and sounding else []
+
+
 def check_bindings(session, faults):
     cases = [json.loads(line) for line in session.wine("binding_cases_table.exe").splitlines()]
     if len(cases) < 30:
@@ -327,7 +335,7 @@ def check_bindings(session, faults):
             closed = session.program.poll() is not None
             shown = shown_values(session.probe()) if not closed else "(gone)"
         observed = (session.calls(), shown, closed)
-        expected = (case["calls"], case["shown"], case["closes"])
+        expected = (case["calls"] + stop_on_close(case), case["shown"], case["closes"])
         if observed != expected:
             faults.append(f"{case['name']}: {observed}, expected {expected}")
         session.stop()
