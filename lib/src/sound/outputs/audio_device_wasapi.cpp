@@ -19,7 +19,7 @@ namespace {
 // What is kept queued in the client's buffer: 20 ms, two periods of the audio engine.
 constexpr UINT32 QueueFrames = SampleRate / 50;
 // The buffer asked for, in units of 100 ns: room for the queue and a late wake-up.
-constexpr REFERENCE_TIME BufferDuration = 50 * 10000;
+constexpr REFERENCE_TIME BufferDuration = 100 * 10000;
 
 template <class T>
 void Release(T *&object)
@@ -113,7 +113,7 @@ private:
         while (!closing_ && !lost_) {
             const bool running = running_;
             if (running && !started_) {
-                TopUp();
+                TopUp(bufferFrames_);
                 started_ = SUCCEEDED(client_->Start());
                 lost_ = !started_;
                 pauseAt_ = -1;
@@ -131,22 +131,23 @@ private:
                     started_ = false;
                     written_ = 0;
                 } else {
-                    TopUp();
+                    TopUp(QueueFrames);
                 }
             }
             WaitForMultipleObjects(2, events, FALSE, INFINITE);
         }
     }
 
-    // Fills the client's buffer up to the queue's length from the renderer.
-    void TopUp()
+    // Fills the client's buffer up to wanted frames (the buffer's size at most) from the
+    // renderer.
+    void TopUp(UINT32 wanted)
     {
         UINT32 queued = 0;
         if (FAILED(client_->GetCurrentPadding(&queued))) {
             lost_ = true;
             return;
         }
-        const UINT32 wanted = QueueFrames < bufferFrames_ ? QueueFrames : bufferFrames_;
+        if (wanted > bufferFrames_) wanted = bufferFrames_;
         if (queued >= wanted) return;
         const UINT32 frames = wanted - queued;
         BYTE *data = nullptr;
