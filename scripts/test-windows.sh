@@ -33,7 +33,8 @@ run_tests() {
   local build=$1
   shift
   ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" && return 0
-  if grep -qvE ':(pulse_tone|sound_wine)$' "$build/Testing/Temporary/LastTestsFailed.log"; then return 1; fi
+  local failed=$build/Testing/Temporary/LastTestsFailed.log
+  if [ ! -f "$failed" ] || grep -qvE ':(pulse_tone|sound_wine)$' "$failed"; then return 1; fi
   echo "a sound test failed: once more" >&2
   ctest --test-dir "$build" --output-on-failure --rerun-failed
 }
