@@ -25,12 +25,26 @@ start_wine_session "$work"
 # of CTest's first test (whose list CTest would then wait for in vain).
 "$(wine_loader 64)" build-win64/bin/test_tone_image.exe --gtest_list_tests >"$work/warm-up.txt" 2>&1 </dev/null || true
 
+# Runs a build's tests. Wine's PulseAudio driver keeps only about 30 ms on the server and
+# runs dry when its timer is held up (a minimal client of the test's own, queued as deep
+# as the library, does too: scripts/listen.sh --windows), so a sound test that failed,
+# when no other test did, is run once more.
+run_tests() {
+  local build=$1
+  shift
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" && return 0
+  local failed=$build/Testing/Temporary/LastTestsFailed.log
+  if [ ! -f "$failed" ] || grep -qvE ':(pulse_tone|sound_wine)$' "$failed"; then return 1; fi
+  echo "a sound test failed: once more" >&2
+  ctest --test-dir "$build" --output-on-failure --rerun-failed
+}
+
 if wine_loader 32 >/dev/null; then
-  ctest --test-dir build-win32 --output-on-failure -j "$(nproc)"
+  run_tests build-win32
   # The window's code is the same on both: its tests, the slowest, run on the 32-bit one.
-  ctest --test-dir build-win64 --output-on-failure -j "$(nproc)" -E '^window_wine$'
+  run_tests build-win64 -E '^window_wine$'
 else
   echo "NOTE: this machine's kernel runs no 32-bit code (execve of the 32-bit Wine loader fails):" \
     "the 32-bit build's tests cannot run here; the 64-bit build's run in their place." >&2
-  ctest --test-dir build-win64 --output-on-failure -j "$(nproc)"
+  run_tests build-win64
 fi

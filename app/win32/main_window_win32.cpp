@@ -596,10 +596,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         DispatchMessageW(&message);
     }
     // A tone still sounding fades out, rather than stop dead with the process: the
-    // window is gone, and the fade and what the output holds play within 100 ms.
+    // window is gone, and the fade and what the output holds ahead of it play within
+    // a quarter of a second, also on a busy machine.
     if (form.Sound.Playing) {
         StopTone(form.Sound);
-        Sleep(100);
+        Sleep(250);
     }
     return 0;
 }

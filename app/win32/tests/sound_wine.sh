@@ -15,7 +15,10 @@ mkdir "$work/unpacked" "$work/program"
 for source in "$@"; do
   [ -f "$source" ] || { echo "missing: $source (packed by scripts/build-windows.sh)" >&2; exit 1; }
   case "$source" in
-    *.zip) (cd "$work/unpacked" && cmake -E tar xf "$(realpath "$source")") ;;
+    *.zip)
+      zip=$(realpath "$source")
+      (cd "$work/unpacked" && cmake -E tar xf "$zip")
+      ;;
     *) cp "$source" "$work/program/" ;;
   esac
 done

@@ -16,7 +16,8 @@
 namespace {
 
 constexpr UINT32 Rate = 44100;
-constexpr UINT32 Queue = Rate / 50;  // as the library's output keeps: 20 ms
+constexpr UINT32 Queue = Rate / 50;  // as the library's output keeps: 20 ms, and as it does,
+                                     // a whole buffer (100 ms) at the start
 constexpr double Ramp = Rate / 100;  // a 10 ms ramp at each end, so neither clicks
 
 }  // namespace
@@ -37,17 +38,20 @@ bool SoundReference(double Freq, double Vol, double seconds, void (*started)(), 
                                            reinterpret_cast<void **>(&client))) &&
               SUCCEEDED(client->Initialize(AUDCLNT_SHAREMODE_SHARED,
                                            AUDCLNT_STREAMFLAGS_EVENTCALLBACK | AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM,
-                                           50 * 10000, 0, &format, nullptr)) &&
+                                           100 * 10000, 0, &format, nullptr)) &&
               SUCCEEDED(client->SetEventHandle(period)) &&
               SUCCEEDED(client->GetService(__uuidof(IAudioRenderClient), reinterpret_cast<void **>(&render)));
     const uint64_t total = static_cast<uint64_t>(seconds * Rate);
     uint64_t k = 0;
     bool running = false;
+    UINT32 buffer = 0;
+    ok = ok && SUCCEEDED(client->GetBufferSize(&buffer));
     while (ok && k < total) {
         UINT32 queued = 0;
         BYTE *data = nullptr;
         ok = SUCCEEDED(client->GetCurrentPadding(&queued));
-        const UINT32 frames = queued < Queue ? Queue - queued : 0;
+        const UINT32 wanted = running ? Queue : buffer;
+        const UINT32 frames = queued < wanted ? wanted - queued : 0;
         if (ok && frames && SUCCEEDED(render->GetBuffer(frames, &data))) {
             auto *out = reinterpret_cast<int16_t *>(data);
             for (UINT32 i = 0; i < frames; ++i, ++k) {

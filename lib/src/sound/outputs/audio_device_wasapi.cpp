@@ -7,13 +7,10 @@
 #include <audioclient.h>
 #include <avrt.h>
 #include <mmdeviceapi.h>
-#include <process.h>
 
-#include <atomic>
 #include <cstdint>
 
-#include "platform/floating_point.h"
-#include "sound/audio_device.h"
+#include "sound/outputs/output_thread_windows.h"
 #include "sound/tone_renderer.h"
 #include "tones/tone_image.h"
 
@@ -22,7 +19,7 @@ namespace {
 // What is kept queued in the client's buffer: 20 ms, two periods of the audio engine.
 constexpr UINT32 QueueFrames = SampleRate / 50;
 // The buffer asked for, in units of 100 ns: room for the queue and a late wake-up.
-constexpr REFERENCE_TIME BufferDuration = 50 * 10000;
+constexpr REFERENCE_TIME BufferDuration = 100 * 10000;
 
 template <class T>
 void Release(T *&object)
@@ -31,7 +28,7 @@ void Release(T *&object)
     object = nullptr;
 }
 
-class WasapiDevice final : public AudioDevice {
+class WasapiDevice final : public OutputThread {
 public:
     explicit WasapiDevice(ToneRenderer &renderer) : renderer_(renderer) {}
 
@@ -39,62 +36,34 @@ public:
     {
         // The output's threads are gone with the process's: nothing can be closed.
         if (ProcessEnding()) return;
-        if (thread_) {
-            closing_ = true;
-            SetEvent(wake_);
-            WaitForSingleObject(thread_, INFINITE);
-            CloseHandle(thread_);
-        }
-        for (HANDLE event : {wake_, opened_})
-            if (event) CloseHandle(event);
+        StopThread();
+        if (opened_) CloseHandle(opened_);
     }
 
     // Opens the client on the device's own thread, which then keeps it; false if the
     // system has no such client or no output.
     bool Open()
     {
-        wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         opened_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (!wake_ || !opened_) return false;
-        thread_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Run, this, 0, nullptr));
-        if (!thread_) return false;
+        if (!opened_ || !StartThread()) return false;
         WaitForSingleObject(opened_, INFINITE);
         return !lost_;
     }
 
-    void Resume() override
-    {
-        running_ = true;
-        SetEvent(wake_);
-    }
-
-    void Pause() override
-    {
-        running_ = false;
-        SetEvent(wake_);
-    }
-
-    bool Lost() override { return lost_; }
-
 private:
-    static unsigned __stdcall Run(void *self)
+    // On the device's thread: opens the client, tells Open how that went, then feeds it
+    // until closed.
+    void Feed() override
     {
-        const FloatingPointDefaults arithmetic;  // a new thread's state is the system's
-        auto &device = *static_cast<WasapiDevice *>(self);
         const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
         DWORD task = 0;
         HANDLE scheduling = AvSetMmThreadCharacteristicsW(L"Pro Audio", &task);
-        if (!com || !device.Start()) {
-            device.lost_ = true;
-            SetEvent(device.opened_);
-        } else {
-            SetEvent(device.opened_);
-            device.Feed();
-        }
-        device.Close();
+        lost_ = !com || !Start();
+        SetEvent(opened_);
+        if (!lost_) TopUpUntilClosed();
+        Close();
         if (scheduling) AvRevertMmThreadCharacteristics(scheduling);
         if (com) CoUninitialize();
-        return 0;
     }
 
     // The default output's client, in the renderer's format (converted by the system
@@ -138,13 +107,13 @@ private:
     // Until closed: while running, tops the queue up at every period; paused, stops the
     // client once it has played all it was given, which ends in the silence after the
     // last fade, and drops what silence is left.
-    void Feed()
+    void TopUpUntilClosed()
     {
         const HANDLE events[] = {wake_, buffered_};
         while (!closing_ && !lost_) {
             const bool running = running_;
             if (running && !started_) {
-                TopUp();
+                TopUp(bufferFrames_);
                 started_ = SUCCEEDED(client_->Start());
                 lost_ = !started_;
                 pauseAt_ = -1;
@@ -162,22 +131,23 @@ private:
                     started_ = false;
                     written_ = 0;
                 } else {
-                    TopUp();
+                    TopUp(QueueFrames);
                 }
             }
             WaitForMultipleObjects(2, events, FALSE, INFINITE);
         }
     }
 
-    // Fills the client's buffer up to the queue's length from the renderer.
-    void TopUp()
+    // Fills the client's buffer up to wanted frames (the buffer's size at most) from the
+    // renderer.
+    void TopUp(UINT32 wanted)
     {
         UINT32 queued = 0;
         if (FAILED(client_->GetCurrentPadding(&queued))) {
             lost_ = true;
             return;
         }
-        const UINT32 wanted = QueueFrames < bufferFrames_ ? QueueFrames : bufferFrames_;
+        if (wanted > bufferFrames_) wanted = bufferFrames_;
         if (queued >= wanted) return;
         const UINT32 frames = wanted - queued;
         BYTE *data = nullptr;
@@ -191,10 +161,7 @@ private:
     }
 
     ToneRenderer &renderer_;
-    HANDLE thread_ = nullptr;
-    HANDLE wake_ = nullptr;    // set when told to run, pause or close
     HANDLE opened_ = nullptr;  // set once the thread has opened the client, or failed to
-    std::atomic<bool> running_{false}, closing_{false}, lost_{false};
     // On the device's thread only.
     HANDLE buffered_ = nullptr;  // set by the client at every period
     IMMDevice *endpoint_ = nullptr;

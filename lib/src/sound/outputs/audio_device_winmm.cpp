@@ -5,15 +5,12 @@
 // paused, it stops queueing and the output falls idle.
 #include <windows.h>
 #include <mmsystem.h>
-#include <process.h>
 
-#include <atomic>
 #include <cstdint>
 
-#include "sound/audio_device.h"
-#include "platform/floating_point.h"
-#include "tones/tone_image.h"
+#include "sound/outputs/output_thread_windows.h"
 #include "sound/tone_renderer.h"
+#include "tones/tone_image.h"
 
 namespace {
 
@@ -28,7 +25,7 @@ struct Block {
     int16_t samples[BlockSamples];
 };
 
-class WinmmDevice final : public AudioDevice {
+class WinmmDevice final : public OutputThread {
 public:
     explicit WinmmDevice(ToneRenderer &renderer) : renderer_(renderer) {}
 
@@ -36,23 +33,16 @@ public:
     {
         // The output's own threads are gone too: nothing can be closed, nor needs to be.
         if (ProcessEnding()) return;
-        if (thread_) {
-            closing_ = true;
-            SetEvent(wake_);
-            WaitForSingleObject(thread_, INFINITE);
-            CloseHandle(thread_);
-        }
+        StopThread();
         if (output_) {
             waveOutReset(output_);
             for (Block &block : blocks_) waveOutUnprepareHeader(output_, &block.header, sizeof block.header);
             waveOutClose(output_);
         }
-        if (wake_) CloseHandle(wake_);
     }
 
     bool Open()
     {
-        wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         if (!wake_) return false;
         WAVEFORMATEX format{};
         format.wFormatTag = WAVE_FORMAT_PCM;
@@ -73,36 +63,14 @@ public:
             if (waveOutPrepareHeader(output_, &block.header, sizeof block.header) != MMSYSERR_NOERROR)
                 return false;
         }
-        thread_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Run, this, 0, nullptr));
-        return thread_ != nullptr;
+        return StartThread();
     }
-
-    void Resume() override
-    {
-        running_ = true;
-        SetEvent(wake_);
-    }
-
-    void Pause() override
-    {
-        running_ = false;
-        SetEvent(wake_);
-    }
-
-    bool Lost() override { return lost_; }
 
 private:
-    static unsigned __stdcall Run(void *self)
-    {
-        static_cast<WinmmDevice *>(self)->Feed();
-        return 0;
-    }
-
     // Until closed: while running, fills and queues every block that is not queued,
     // then sleeps until one comes back or the device is told something.
-    void Feed()
+    void Feed() override
     {
-        const FloatingPointDefaults arithmetic;  // a new thread's state is the system's
         while (!closing_) {
             if (running_ && !lost_) QueueFreeBlocks();
             WaitForSingleObject(wake_, INFINITE);
@@ -124,9 +92,6 @@ private:
 
     ToneRenderer &renderer_;
     HWAVEOUT output_ = nullptr;
-    HANDLE wake_ = nullptr;
-    HANDLE thread_ = nullptr;
-    std::atomic<bool> running_{false}, closing_{false}, lost_{false};
     Block blocks_[BlockCount];
 };
 
