@@ -6,8 +6,8 @@ window's place, size, layout, colours and texts at 96, 144 and 192 DPI, every te
 whole and centred in its control, and what assistive technology is told of each
 control; the key map and clicks against the shared binding cases (the library's calls
 with their exact arguments, the values shown, the window closed by "c" and "Close" while
-a tone sounds) and Play told as pressed while a tone sounds; and dragging by the body
-but not by an arrow.
+a tone sounds); Play told as pressed while a tone sounds, each change announced; and
+dragging by the body but not by an arrow.
 Usage: test_window_wine.py DIRECTORY [SCREENSHOT_DIRECTORY]
 DIRECTORY holds Orvessa.exe, the stand-in quelmo_wav.dll, window_probe.exe and
 binding_cases_table.exe; the window is saved as window-<DPI>.png at each DPI in
@@ -291,16 +291,35 @@ def check_windows(session, screenshots, faults):
     session.set_dpi(96)
 
 
+def contents(output):
+    """All that was written to the file so far."""
+    output.seek(0)
+    return output.read().decode()
+
+
 def check_pressed(session, faults):
-    """Play is told as pressed while a tone sounds, and not before or after."""
+    """Play is told as pressed while a tone sounds, and not before or after, and each
+    change of its state is announced to those listening from outside."""
     session.start()
-    for key, pressed in ((None, False), (" ", True), (" ", False)):
-        if key:
-            session.key(key)
-            time.sleep(0.3)
-        state = (session.probe()["Label16"].get("accessible") or {}).get("state") or 0
-        if bool(state & STATE_SYSTEM_PRESSED) != pressed:
-            faults.append(f"Play's accessible state {state:#x} after {key!r}: pressed should be {pressed}")
+    with tempfile.TemporaryFile() as heard:
+        listener = subprocess.Popen([WINE, os.path.join(session.directory, "window_probe.exe"), "events", "120"],
+                                    env=session.env, stdout=heard, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 60
+        while "listening" not in contents(heard) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        for key, pressed in ((None, False), (" ", True), (" ", False)):
+            if key:
+                session.key(key)
+                time.sleep(0.3)
+            state = (session.probe()["Label16"].get("accessible") or {}).get("state") or 0
+            if bool(state & STATE_SYSTEM_PRESSED) != pressed:
+                faults.append(f"Play's accessible state {state:#x} after {key!r}: pressed should be {pressed}")
+        time.sleep(0.5)
+        listener.kill()
+        listener.wait()
+        events = contents(heard).split()
+    if events.count("state") != 2:
+        faults.append(f"Play's events for a play and a stop, heard from outside: {events}")
     session.stop()
 
 

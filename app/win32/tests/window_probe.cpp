@@ -4,7 +4,8 @@
 // the screen, text, the volume bar's position, and what assistive technology is told
 // of it (name, role, state, description and value, where the system tells them).
 // "window_probe version FILE" prints a program's file and product versions instead,
-// "window_probe manifest FILE ID" its manifest resource.
+// "window_probe manifest FILE ID" its manifest resource, and "window_probe events
+// SECONDS" the accessibility events the window fires for Play in that time, a line each.
 #include "controls.h"
 
 #include <windows.h>
@@ -122,6 +123,35 @@ int Manifest(const char *file, int id)
     return 0;
 }
 
+void CALLBACK PrintEvent(HWINEVENTHOOK, DWORD event, HWND control, LONG object, LONG child, DWORD, DWORD)
+{
+    if (GetDlgCtrlID(control) != Label16 || object != OBJID_CLIENT || child != CHILDID_SELF) return;
+    std::printf("%s\n", event == EVENT_OBJECT_STATECHANGE         ? "state"
+                        : event == EVENT_OBJECT_DESCRIPTIONCHANGE ? "description"
+                                                                  : "other");
+    std::fflush(stdout);
+}
+
+// Listens to the window's process as assistive technology does, from outside it.
+int Events(HWND window, int seconds)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_STATECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
+                                               PrintEvent, process, 0, WINEVENT_OUTOFCONTEXT);
+    if (!hook) return 1;
+    std::printf("listening\n");
+    std::fflush(stdout);
+    const DWORD end = GetTickCount() + DWORD(seconds) * 1000;
+    MSG message;
+    while (GetTickCount() < end) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    UnhookWinEvent(hook);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -136,6 +166,7 @@ int main(int argc, char *argv[])
         std::printf("{}\n");
         return 1;
     }
+    if (argc == 3 && std::string(argv[1]) == "events") return Events(window, std::atoi(argv[2]));
     RECT place, client;
     GetWindowRect(window, &place);
     GetClientRect(window, &client);
