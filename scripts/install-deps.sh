@@ -3,7 +3,8 @@
 # Installs the Debian/Ubuntu packages that building and running Orvessa need; with
 # --package, also those that packing it into a .deb needs; with --tests, also those that
 # its tests and benchmarks need; with --windows, only those that cross-building the
-# library and the program for Windows and testing them under Wine need.
+# library and the program for Windows and testing them under Wine need: wine64, and
+# wine32 from the i386 architecture (added here) for the 32-bit build, which ships.
 set -euo pipefail
 
 packages=(
@@ -28,8 +29,8 @@ case "${1:-}" in
     packages=(
       cmake make
       g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest librsvg2-bin
-      wine wine64
-      python3 pulseaudio pulseaudio-utils
+      wine wine64 wine32:i386
+      python3 python3-numpy pulseaudio pulseaudio-utils
       xvfb xdotool x11-apps fonts-terminus
     )
     ;;
@@ -43,6 +44,9 @@ done
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [[ " ${missing[*]} " == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
+fi
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -q
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"

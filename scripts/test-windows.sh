@@ -1,31 +1,50 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds for Windows (scripts/build-windows.sh), then runs the 64-bit build's tests
-# under Wine, in a Wine prefix of their own made once for the run. With a Linux build
-# in build/, the saves of both are also compared byte for byte.
+# Builds and packs for Windows (scripts/build-windows.sh), then runs the tests under Wine,
+# in a Wine prefix of their own made once for the run: all of them on the 32-bit build,
+# which ships, then on the 64-bit build those that its own code needs beyond it (the
+# images, the saves, the exports, its sound path, its zip). Where the kernel runs no
+# 32-bit code (it says so at the start), the 32-bit build cannot be run: then the
+# 64-bit build runs all of them instead. With a Linux build in build/, the saves of
+# both are also compared byte for byte with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build-windows.sh
-if [ -x build/lib/tests/save_tones ]; then
-  cmake build-win64 -DORVESSA_NATIVE_SAVE_TONES="$PWD/build/lib/tests/save_tones"
-fi
+for build in build-win32 build-win64; do
+  if [ -x build/lib/tests/save_tones ]; then
+    cmake $build -DORVESSA_NATIVE_SAVE_TONES="$PWD/build/lib/tests/save_tones" >/dev/null
+  fi
+done
 
+source scripts/wine-session.sh
 work=$(mktemp -d)
-export WINEPREFIX=$work/wine WINEDEBUG=-all
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
-# The prefix, without the .NET and HTML engines, which it would offer to download. The
-# session that makes it lacks some of the system's services (the sound output's COM
-# objects do not start in it), so it is ended, and a new one booted on a server that
-# stays up for the whole run. Its system processes keep no test's output open, so CTest
-# does not wait for them.
-WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot --init >/dev/null 2>&1 </dev/null
-wineserver --wait
-wineserver -p
-wine wineboot >/dev/null 2>&1 </dev/null
-# A test that crashes fails at once, rather than wait under Wine's debugger.
-wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f >/dev/null 2>&1
+trap 'stop_wine_session; rm -rf "$work"' EXIT
+start_wine_session "$work"
 # A first test program, with its output to a file: what Wine starts on the way when a
 # program first loads the sound output's DLLs starts here, not holding open the output
 # of CTest's first test (whose list CTest would then wait for in vain).
-wine build-win64/bin/test_tone_image.exe --gtest_list_tests >"$work/warm-up.txt" 2>&1 </dev/null || true
-ctest --test-dir build-win64 --output-on-failure -j "$(nproc)"
+"$(wine_loader 64)" build-win64/bin/test_tone_image.exe --gtest_list_tests >"$work/warm-up.txt" 2>&1 </dev/null || true
+
+# Runs a build's tests. Wine's PulseAudio driver keeps only about 30 ms on the server and
+# runs dry when its timer is held up (a minimal client of the test's own, queued as deep
+# as the library, does too: scripts/listen.sh --windows), so a sound test that failed,
+# when no other test did, is run once more.
+run_tests() {
+  local build=$1
+  shift
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" && return 0
+  local failed=$build/Testing/Temporary/LastTestsFailed.log
+  if [ ! -f "$failed" ] || grep -qvE ':(pulse_tone|sound_wine)$' "$failed"; then return 1; fi
+  echo "a sound test failed: once more" >&2
+  ctest --test-dir "$build" --output-on-failure --rerun-failed
+}
+
+if wine_loader 32 >/dev/null; then
+  run_tests build-win32
+  # The window's code is the same on both: its tests, the slowest, run on the 32-bit one.
+  run_tests build-win64 -E '^window_wine$'
+else
+  echo "NOTE: this machine's kernel runs no 32-bit code (execve of the 32-bit Wine loader fails):" \
+    "the 32-bit build's tests cannot run here; the 64-bit build's run in their place." >&2
+  run_tests build-win64
+fi

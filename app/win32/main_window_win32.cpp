@@ -1,19 +1,27 @@
 // SPDX-License-Identifier: MIT
-// The program's one window on the Windows API: built from its layout resource,
-// borderless, black with lime text, moved by dragging its body, driven by the shared
-// commands through clicks on its buttons and arrows and through the key map.
+// The program's one window on the Windows API: built from its layout resource and
+// scaled to its monitor's DPI, borderless, black with lime text, moved by dragging its
+// body, driven by the shared commands through clicks on its buttons and arrows and
+// through the key map, and described to assistive technology.
 #include "commands.h"
+#include "control_accessible.h"
 #include "controls.h"
 #include "layout_template.h"
+#include "screen_place.h"
 
 #include <windows.h>
 #include <commctrl.h>
 #include <commdlg.h>
+#include <oleacc.h>
 #include <shellapi.h>
 #include <uxtheme.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cwctype>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -25,6 +33,29 @@ bool IsButton(int id) { return id >= Label16 && id <= Label20; }           // lo
 bool IsArrow(int id) { return id >= Label8 && id <= Label15; }             // look D
 bool IsTitle(int id) { return id == Label3 || id == Label4 || id == Label5 || id == Label7; }  // look C
 bool IsPanel(int id) { return id >= Panel1 && id <= Panel4; }
+bool IsValue(int id) { return id == Label1 || id == Label2 || id == Label6; }  // look B
+
+// The layout's pixels are those of a 96 DPI screen.
+int Scaled(int pixels, int dpi) { return MulDiv(pixels, dpi, 96); }
+
+RECT Scaled(const RECT &place, int dpi)
+{
+    return {Scaled(place.left, dpi), Scaled(place.top, dpi), Scaled(place.right, dpi), Scaled(place.bottom, dpi)};
+}
+
+// The DPI the window is shown at: its monitor's where the system tells each window's
+// (Windows 10 and later), the system's otherwise.
+int DpiOf(HWND window)
+{
+    using GetDpiForWindowFunction = UINT(WINAPI *)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpiForWindow) return int(getDpiForWindow(window));
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
 
 HFONT CreateFixedFont(const wchar_t *face, int height, int width, bool bold)
 {
@@ -46,20 +77,91 @@ std::wstring FaceOf(HFONT font)
 // "Terminal" where the system has it. Otherwise Terminus, drawn from a raster terminal
 // font, narrowed to Terminal's proportions (8-pixel characters at 19 pixels), or the
 // font mapper's fixed-pitch choice in the same proportions; Terminus shows the arrows.
-HFONT MakeFont(int height, bool bold)
+// width is the characters' width for a font of that height.
+HFONT MakeFont(int height, int width, bool bold)
 {
     const HFONT terminal = CreateFixedFont(L"Terminal", height, 0, bold);
     if (FaceOf(terminal) == L"Terminal") return terminal;
     DeleteObject(terminal);
-    return CreateFixedFont(L"Terminus (TTF)", height, (height * 8 + 9) / 19, bold);
+    return CreateFixedFont(L"Terminus (TTF)", height, width, bold);
 }
 
-// A panel: black with a one-pixel raised edge; passes its labels' messages on to the
+// Where a text's ink lies, relative to the top left corner of the text's line.
+struct Ink {
+    int Left, Top, Right, Bottom;
+};
+
+// Where the text's ink lies in the font: found by drawing it.
+Ink InkOf(HFONT font, const std::wstring &text)
+{
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ oldFont = SelectObject(dc, font);
+    TEXTMETRICW metrics;
+    GetTextMetricsW(dc, &metrics);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    const int margin = metrics.tmMaxCharWidth, width = size.cx + 2 * margin, height = metrics.tmHeight;
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof format.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    Ink ink{width, height, -1, -1};
+    if (bitmap) {
+        const HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+        PatBlt(dc, 0, 0, width, height, WHITENESS);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkMode(dc, TRANSPARENT);
+        TextOutW(dc, margin, 0, text.c_str(), int(text.size()));
+        GdiFlush();
+        const auto *pixels = static_cast<const uint32_t *>(bits);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if ((pixels[y * width + x] & 0xFFFFFF) != 0xFFFFFF)
+                    ink = {std::min(ink.Left, x), std::min(ink.Top, y), std::max(ink.Right, x + 1),
+                           std::max(ink.Bottom, y + 1)};
+        SelectObject(dc, oldBitmap);
+        DeleteObject(bitmap);
+    }
+    SelectObject(dc, oldFont);
+    DeleteDC(dc);
+    if (ink.Right < 0) return {0, 0, size.cx, height};  // no ink
+    return {ink.Left - margin, ink.Top, ink.Right - margin, ink.Bottom};
+}
+
+// The ink by which a text is placed: a text of letters or digits takes in the ink of
+// the font's tallest and deepest letters too, so that all such texts in one font share
+// a baseline; a symbol (an arrow) is its own ink.
+Ink PlacingInk(HFONT font, const std::wstring &text)
+{
+    Ink ink = InkOf(font, text);
+    if (std::any_of(text.begin(), text.end(), [](wchar_t c) { return iswalnum(c); })) {
+        const Ink letters = InkOf(font, L"Hdy");
+        ink.Top = std::min(ink.Top, letters.Top);
+        ink.Bottom = std::max(ink.Bottom, letters.Bottom);
+    }
+    return ink;
+}
+
+// The window's font for texts like sample in controls room pixels high: the given
+// height, or less where that font's ink would not leave a pixel free above and below
+// (an outline font inks more of its height than a raster one). Its characters keep
+// the width of the given height.
+HFONT FittingFont(int height, int room, bool bold, const std::wstring &sample)
+{
+    const int width = (height * 8 + 9) / 19;
+    for (;; --height) {
+        const HFONT font = MakeFont(height, width, bold);
+        const Ink ink = PlacingInk(font, sample);
+        if (ink.Bottom - ink.Top <= room - 2 || height <= 1) return font;
+        DeleteObject(font);
+    }
+}
+
+// A panel: black with a one-pixel raised edge; passes its labels' clicks on to the
 // window and lets the mouse through to it.
 LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_CTLCOLORSTATIC:
     case WM_COMMAND: return SendMessageW(GetParent(panel), message, wParam, lParam);
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_ERASEBKGND: {
@@ -71,15 +173,6 @@ LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
     }
     default: return DefWindowProcW(panel, message, wParam, lParam);
     }
-}
-
-WNDPROC progressBarProc = nullptr;
-
-// The volume bar lets the mouse through to the window, so that it drags it.
-LRESULT CALLBACK ProgressBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCHITTEST) return HTTRANSPARENT;
-    return CallWindowProcW(progressBarProc, bar, message, wParam, lParam);
 }
 
 class TForm1 : public TCommands {
@@ -98,28 +191,39 @@ private:
     bool OpenWebPage(const std::string &address) override;
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                        DWORD_PTR form);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void FormCreate();
+    void LayOut(int dpi);
+    void MakeFonts(int dpi);
+    void DeleteFonts();
+    HFONT FontOf(int id) const;
     void Click(int id);
     void FitToText(int id);
-    LRESULT ControlColours(HDC dc, int id);
+    HBRUSH ControlColours(HDC dc, int id);
+    void PaintLabel(HWND label);
+    AccessibleFacts FactsOf(int id);
+    std::wstring NameOf(int id);
     void FormMouseDown();
     void FormMouseMove();
     void FormMouseUp();
 
     HWND Control(int id) const { return controls_.at(id); }
 
+    HINSTANCE instance_;
     HWND window_ = nullptr;
+    Layout layout_;
     std::map<int, HWND> controls_;
-    HFONT font19_, font19Bold_, font13_;
+    HFONT font19_ = nullptr, font19Bold_ = nullptr, font13_ = nullptr;
     HBRUSH lime_, black_, red_;
     bool Dragging = false;  // a mouse button went down on the window body and is still down
     POINT DragOffset{};     // the pointer's place on the screen less the window's, at that press
 };
 
 TForm1::TForm1(HINSTANCE instance)
-    : font19_(MakeFont(19, false)), font19Bold_(MakeFont(19, true)), font13_(MakeFont(13, false)),
-      lime_(CreateSolidBrush(Lime)), black_(CreateSolidBrush(Black)), red_(CreateSolidBrush(FailureRed))
+    : instance_(instance), layout_(LoadLayout(instance, Form1)), lime_(CreateSolidBrush(Lime)),
+      black_(CreateSolidBrush(Black)), red_(CreateSolidBrush(FailureRed))
 {
     const INITCOMMONCONTROLSEX progress{sizeof progress, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&progress);
@@ -137,34 +241,81 @@ TForm1::TForm1(HINSTANCE instance)
     formClass.lpszClassName = L"TForm1";
     RegisterClassW(&formClass);
 
-    const Layout layout = LoadLayout(instance, Form1);
     // The client area is the layout's size: the window has no border and no title bar,
-    // which the layout's caption would otherwise bring.
-    window_ = CreateWindowExW(0, L"TForm1", layout.Caption.c_str(), layout.Style & ~WS_CAPTION, layout.Place.left,
-                              layout.Place.top, layout.Place.right - layout.Place.left,
-                              layout.Place.bottom - layout.Place.top, nullptr, nullptr, instance, this);
+    // which the layout's caption would otherwise bring. It is made at the layout's
+    // place, where it learns its monitor's DPI, then scaled to it.
+    const RECT &place = layout_.Place;
+    window_ = CreateWindowExW(0, L"TForm1", layout_.Caption.c_str(), layout_.Style & ~WS_CAPTION, place.left,
+                              place.top, place.right - place.left, place.bottom - place.top, nullptr, nullptr,
+                              instance, this);
     HWND parent = window_;
-    for (const LayoutItem &item : layout.Items) {
-        const bool onWindow = IsButton(item.Id) || IsPanel(item.Id);
-        if (onWindow) parent = window_;
-        const HWND control = CreateWindowExW(
-            0, item.ClassName.c_str(), item.Text.c_str(), item.Style | WS_CHILD | WS_VISIBLE, item.Place.left,
-            item.Place.top, item.Place.right - item.Place.left, item.Place.bottom - item.Place.top, parent,
-            HMENU(INT_PTR(item.Id)), instance, nullptr);
+    for (const LayoutItem &item : layout_.Items) {
+        if (IsButton(item.Id) || IsPanel(item.Id)) parent = window_;
+        const HWND control = CreateWindowExW(0, item.ClassName.c_str(), item.Text.c_str(),
+                                             item.Style | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
+                                             HMENU(INT_PTR(item.Id)), instance, nullptr);
         controls_[item.Id] = control;
-        SendMessageW(control, WM_SETFONT,
-                     WPARAM(IsArrow(item.Id) ? font13_ : IsTitle(item.Id) ? font19Bold_ : font19_), FALSE);
+        SetWindowSubclass(control, ControlProc, 0, DWORD_PTR(this));
         if (IsPanel(item.Id)) parent = control;
     }
-    for (int id : {Label1, Label2, Label6}) FitToText(id);
+    // Assistive technology reads the controls in their order: the groups as they lie on
+    // the screen, the Volume group first, and in each its title before its value.
+    SetWindowPos(Control(Panel4), Control(Label20), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (int title : {Label3, Label4, Label5})
+        SetWindowPos(Control(title), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    const int dpi = DpiOf(window_);
+    const ScreenRect wanted{Scaled(place.left, dpi), Scaled(place.top, dpi), Scaled(place.right - place.left, dpi),
+                            Scaled(place.bottom - place.top, dpi)};
+    MONITORINFO monitor{sizeof monitor, {}, {}, 0};
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT &work = monitor.rcWork;
+    const ScreenRect shown =
+        PlaceOnScreen(wanted, {work.left, work.top, work.right - work.left, work.bottom - work.top});
+    SetWindowPos(window_, nullptr, shown.Left, shown.Top, shown.Width, shown.Height, SWP_NOZORDER | SWP_NOACTIVATE);
+    LayOut(dpi);
     FormCreate();
 }
 
 TForm1::~TForm1()
 {
-    for (HGDIOBJ object : {HGDIOBJ(font19_), HGDIOBJ(font19Bold_), HGDIOBJ(font13_), HGDIOBJ(lime_),
-                           HGDIOBJ(black_), HGDIOBJ(red_)})
-        DeleteObject(object);
+    DeleteFonts();
+    for (HGDIOBJ object : {HGDIOBJ(lime_), HGDIOBJ(black_), HGDIOBJ(red_)}) DeleteObject(object);
+}
+
+// The layout's fonts at the DPI, each fitting the height of the controls it is used in.
+void TForm1::MakeFonts(int dpi)
+{
+    font19_ = FittingFont(Scaled(19, dpi), Scaled(18, dpi), false, L"Play");
+    font19Bold_ = FittingFont(Scaled(19, dpi), Scaled(18, dpi), true, L"Volume");
+    font13_ = FittingFont(Scaled(13, dpi), Scaled(13, dpi), false, L"\u2191\u2193");
+}
+
+void TForm1::DeleteFonts()
+{
+    for (HFONT font : {font19_, font19Bold_, font13_})
+        if (font) DeleteObject(font);
+}
+
+HFONT TForm1::FontOf(int id) const { return IsArrow(id) ? font13_ : IsTitle(id) ? font19Bold_ : font19_; }
+
+// Every control at its place and every text in its font for the DPI; the window's own
+// place and size are the caller's.
+void TForm1::LayOut(int dpi)
+{
+    const HFONT old[] = {font19_, font19Bold_, font13_};
+    MakeFonts(dpi);
+    for (const LayoutItem &item : layout_.Items) {
+        const RECT place = Scaled(item.Place, dpi);
+        const HWND control = Control(item.Id);
+        SetWindowPos(control, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(control, WM_SETFONT, WPARAM(FontOf(item.Id)), FALSE);
+    }
+    for (HFONT font : old)
+        if (font) DeleteObject(font);
+    for (int id : {Label1, Label2, Label6}) FitToText(id);
+    InvalidateRect(window_, nullptr, TRUE);
 }
 
 void TForm1::FormCreate()
@@ -175,37 +326,55 @@ void TForm1::FormCreate()
     SetWindowTheme(bar, L" ", L" ");  // a themed bar would keep the theme's colours
     SendMessageW(bar, PBM_SETBKCOLOR, 0, LPARAM(Black));
     SendMessageW(bar, PBM_SETBARCOLOR, 0, LPARAM(Lime));
-    progressBarProc = WNDPROC(SetWindowLongPtrW(bar, GWLP_WNDPROC, LONG_PTR(ProgressBarProc)));
 }
 
-// A value label sizes itself to its text.
+// A value label is as wide as its text, with a pixel free before and after its ink,
+// and as high as the layout makes it.
 void TForm1::FitToText(int id)
 {
     const HWND label = Control(id);
     wchar_t text[32];
-    const int length = GetWindowTextW(label, text, 32);
+    const std::wstring shown(text, GetWindowTextW(label, text, 32));
     const HDC dc = GetDC(label);
     const HGDIOBJ old = SelectObject(dc, font19_);
     SIZE size{};
-    GetTextExtentPoint32W(dc, text, length, &size);
+    GetTextExtentPoint32W(dc, shown.c_str(), int(shown.size()), &size);
     SelectObject(dc, old);
     ReleaseDC(label, dc);
-    SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    const Ink ink = InkOf(font19_, shown);
+    const int width = std::max(int(size.cx), std::max(0, 1 - ink.Left) + ink.Right + 1);
+    RECT place;
+    GetClientRect(label, &place);
+    SetWindowPos(label, nullptr, 0, 0, width, place.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(GetParent(label), nullptr, TRUE);
 }
 
+// Each value that changed is shown, and announced with its new name.
 void TForm1::ShowSettings()
 {
-    SetWindowTextA(Control(Label1), FrequencyText(Settings).c_str());
-    SetWindowTextA(Control(Label2), NoteText(Settings).c_str());
-    SetWindowTextA(Control(Label6), OctaveText(Settings).c_str());
-    SendMessageW(Control(ProgressBar1), PBM_SETPOS, VolumeBarPosition(Settings), 0);
-    for (int id : {Label1, Label2, Label6}) FitToText(id);
+    const std::pair<int, std::string> values[] = {
+        {Label1, FrequencyText(Settings)}, {Label2, NoteText(Settings)}, {Label6, OctaveText(Settings)}};
+    for (const auto &[id, text] : values) {
+        char shown[32] = "";
+        GetWindowTextA(Control(id), shown, sizeof shown);
+        if (text == shown) continue;
+        SetWindowTextA(Control(id), text.c_str());
+        FitToText(id);
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, Control(id), OBJID_CLIENT, CHILDID_SELF);
+    }
+    const HWND bar = Control(ProgressBar1);
+    if (SendMessageW(bar, PBM_SETPOS, VolumeBarPosition(Settings), 0) != VolumeBarPosition(Settings))
+        NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, bar, OBJID_CLIENT, CHILDID_SELF);
 }
 
-// The Play button shows the sound: inverted while a tone sounds, red when a play
-// started none.
-void TForm1::ShowSound() { InvalidateRect(Control(Label16), nullptr, TRUE); }
+// The Play button shows the sound: inverted and pressed while a tone sounds, red with
+// the reason as its description when a play started none.
+void TForm1::ShowSound()
+{
+    InvalidateRect(Control(Label16), nullptr, TRUE);
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, Control(Label16), OBJID_CLIENT, CHILDID_SELF);
+    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, Control(Label16), OBJID_CLIENT, CHILDID_SELF);
+}
 
 std::string TForm1::AskSaveName()
 {
@@ -249,7 +418,7 @@ void TForm1::Click(int id)
     }
 }
 
-LRESULT TForm1::ControlColours(HDC dc, int id)
+HBRUSH TForm1::ControlColours(HDC dc, int id)
 {
     COLORREF text = Lime, background = Black;
     if (IsButton(id) || IsArrow(id)) std::swap(text, background);
@@ -257,7 +426,55 @@ LRESULT TForm1::ControlColours(HDC dc, int id)
     if (id == Label16 && !Sound.Playing && !Sound.Failure.empty()) background = FailureRed;
     SetTextColor(dc, text);
     SetBkColor(dc, background);
-    return LRESULT(background == Lime ? lime_ : background == Black ? black_ : red_);
+    return background == Lime ? lime_ : background == Black ? black_ : red_;
+}
+
+// A label's text, whole at any DPI: its ink centred in the label's height (a raster
+// font's line, where a text is set at the top, would lose the feet of "y" and "p" in
+// an outline font), and in its width where the label centres it.
+void TForm1::PaintLabel(HWND label)
+{
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(label, &paint);
+    RECT area;
+    GetClientRect(label, &area);
+    FillRect(dc, &area, ControlColours(dc, GetDlgCtrlID(label)));
+    wchar_t text[32];
+    const std::wstring shown(text, GetWindowTextW(label, text, 32));
+    const HFONT font = HFONT(SendMessageW(label, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = SelectObject(dc, font);
+    const Ink ink = PlacingInk(font, shown);
+    const bool centred = (GetWindowLongW(label, GWL_STYLE) & SS_TYPEMASK) == SS_CENTER;
+    SetBkMode(dc, TRANSPARENT);
+    TextOutW(dc, centred ? (area.right - ink.Left - ink.Right) / 2 : std::max(0, 1 - ink.Left),
+             (area.bottom - ink.Top - ink.Bottom) / 2, shown.c_str(), int(shown.size()));
+    SelectObject(dc, old);
+    EndPaint(label, &paint);
+}
+
+// A control's accessible name: its text, or the name the layout gives it; a value's
+// is its group's name and the value.
+std::wstring TForm1::NameOf(int id)
+{
+    wchar_t text[64];
+    const std::wstring shown(text, GetWindowTextW(Control(id), text, 64));
+    if (IsValue(id)) return NameOf(GetDlgCtrlID(GetParent(Control(id)))) + L" " + shown;
+    return LoadStringW(instance_, UINT(id), text, 64) > 0 ? text : shown;
+}
+
+AccessibleFacts TForm1::FactsOf(int id)
+{
+    if (IsPanel(id)) return {NameOf(id), ROLE_SYSTEM_GROUPING, 0, L"", L""};
+    if (id == ProgressBar1) {
+        const auto position = SendMessageW(Control(id), PBM_GETPOS, 0, 0);
+        return {NameOf(id), ROLE_SYSTEM_PROGRESSBAR, STATE_SYSTEM_READONLY, L"", std::to_wstring(position)};
+    }
+    if (!IsButton(id) && !IsArrow(id)) return {NameOf(id), ROLE_SYSTEM_STATICTEXT, STATE_SYSTEM_READONLY, L"", L""};
+    if (id != Label16) return {NameOf(id), ROLE_SYSTEM_PUSHBUTTON, 0, L"", L""};
+    std::wstring failure(Sound.Failure.size(), L'\0');
+    failure.resize(MultiByteToWideChar(CP_ACP, 0, Sound.Failure.data(), int(Sound.Failure.size()), failure.data(),
+                                       int(failure.size())));
+    return {NameOf(id), ROLE_SYSTEM_PUSHBUTTON, Sound.Playing ? STATE_SYSTEM_PRESSED : 0, failure, L""};
 }
 
 // The window follows the pointer, which keeps its place on the pressed control.
@@ -307,7 +524,14 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         if (HIWORD(wParam) == STN_CLICKED || HIWORD(wParam) == STN_DBLCLK) Click(LOWORD(wParam));
         return 0;
-    case WM_CTLCOLORSTATIC: return ControlColours(HDC(wParam), GetDlgCtrlID(HWND(lParam)));
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another DPI: the size and place the system gives.
+        const RECT &place = *reinterpret_cast<const RECT *>(lParam);
+        SetWindowPos(window_, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        LayOut(HIWORD(wParam));
+        return 0;
+    }
     case WM_SETCURSOR: {
         const int id = GetDlgCtrlID(HWND(wParam));
         if (HWND(wParam) != window_ && (IsButton(id) || IsArrow(id))) {
@@ -329,10 +553,39 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(window_, message, wParam, lParam);
 }
 
+// Every control: its text painted by the window, its accessible facts told, and the
+// volume bar letting the mouse through to the window, so that it drags it.
+LRESULT CALLBACK TForm1::ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR form)
+{
+    auto &self = *reinterpret_cast<TForm1 *>(form);
+    const int id = GetDlgCtrlID(control);
+    switch (message) {
+    case WM_ERASEBKGND:
+        if (IsPanel(id) || id == ProgressBar1) break;
+        return 1;  // painted whole with its text
+    case WM_PAINT:
+        if (IsPanel(id) || id == ProgressBar1) break;
+        self.PaintLabel(control);
+        return 0;
+    case WM_NCHITTEST:
+        if (id == ProgressBar1) return HTTRANSPARENT;
+        break;
+    case WM_GETOBJECT:
+        if (const LRESULT answer = AnswerGetObject(control, wParam, lParam, [&self, id] { return self.FactsOf(id); }))
+            return answer;
+        break;
+    case WM_NCDESTROY: RemoveWindowSubclass(control, ControlProc, 0); break;
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 {
+    // Assistive technology is answered through COM.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     TForm1 form(instance);
     ShowWindow(form.Window(), show);
     SetForegroundWindow(form.Window());
@@ -341,6 +594,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
+    }
+    // A tone still sounding fades out, rather than stop dead with the process: the
+    // window is gone, and the fade and what the output holds ahead of it play within
+    // a quarter of a second, also on a busy machine.
+    if (form.Sound.Playing) {
+        StopTone(form.Sound);
+        Sleep(250);
     }
     return 0;
 }

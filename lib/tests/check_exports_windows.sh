@@ -27,7 +27,7 @@ expected='1 SaveAttSinWav
 [ "$exports" = "$expected" ] || fail "$(printf 'exports by ordinal:\n%s\nexpected:\n%s' "$exports" "$expected")"
 
 # Only DLLs that every Windows has.
-system_dlls='^(kernel32|msvcrt|winmm|user32|advapi32|ntdll)\.dll$'
+system_dlls='^(kernel32|msvcrt|winmm|ole32|avrt|user32|advapi32|ntdll)\.dll$'
 imports=$("$objdump" -p "$dll" | awk '/DLL Name:/ { print tolower($3) }' | sort -u)
 [ -n "$imports" ] || fail "no import table"
 others=$(grep -Ev "$system_dlls" <<<"$imports" || true)

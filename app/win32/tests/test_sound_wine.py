@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Drives Orvessa.exe over the real quelmo_wav.dll under Wine, as a user would: space,
-then "h", then "c", while the null sink of the PulseAudio server in PULSE_SERVER is
-recorded; the recording must hold A (440 Hz) and then A# (466.16 Hz), each within half
-a hertz, with no dropout and no more than a crossfade between them.
+"""Drives Orvessa.exe over the real quelmo_wav.dll under Wine, as a user would. First its
+window is checked as the window tests check it, and both files' versions and manifests;
+then space, "h" and "c" are pressed while the null sink of the PulseAudio server in
+PULSE_SERVER is recorded. The recording must hold A (440 Hz) and then A# (466.16 Hz),
+each within half a hertz, with no dropout and no more than a crossfade between them, and
+end in a fade rather than a cut: the program closed while its tone sounds fades it out.
 Usage: test_sound_wine.py PROGRAM_DIRECTORY PROBE_DIRECTORY: the first holds Orvessa.exe
-and quelmo_wav.dll, the second window_probe.exe."""
+and quelmo_wav.dll, the second window_probe.exe. WINE names the Wine loader."""
 import array
 import os
 import shutil
@@ -14,11 +16,19 @@ import sys
 import tempfile
 import time
 
-from test_window_wine import Session
+from test_window_wine import WINE, Session, check_window
 
 RATE = 44100
 WINDOW = RATE // 5
 TONES = (440.0, 466.1637615180899)
+VERSIONS = {"Orvessa.exe": "0.4.0.0 1.0.0.0", "quelmo_wav.dll": "1.0.0.0 1.0.0.0"}  # file, product
+MANIFEST_IDS = {"Orvessa.exe": 1, "quelmo_wav.dll": 2}  # a program's, a library's
+# What both manifests must say: Windows 7, 8, 8.1 and 10/11 supported, common controls
+# 6, per-monitor DPI awareness v2 with the older forms after it.
+MANIFEST = ("{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+            "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+            'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"', ">true/pm</dpiAware>",
+            ">PerMonitorV2, PerMonitor</dpiAwareness>")
 
 
 class SoundSession(Session):
@@ -31,7 +41,7 @@ class SoundSession(Session):
         self.server.wait()
         self.server = subprocess.Popen(["wineserver", "-f", "-p"], env=self.env,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineboot"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        subprocess.run([WINE, "wineboot"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        timeout=300)
 
 
@@ -53,7 +63,18 @@ def main(program_directory, probe_directory):
             shutil.copy(os.path.join(source, name), directory)
         recording = os.path.join(workdir, "recording.raw")
         session = SoundSession(directory, workdir)
+        faults = []
         try:
+            check_window(session, None, faults)
+            for name, expected in VERSIONS.items():
+                found = session.wine("window_probe.exe", "version", "Z:" + os.path.join(directory, name)).strip()
+                if found != expected:
+                    faults.append(f"{name} has versions {found!r}, expected {expected!r}")
+                manifest = session.wine("window_probe.exe", "manifest", "Z:" + os.path.join(directory, name),
+                                        str(MANIFEST_IDS[name]))
+                missing = [part for part in MANIFEST if part not in " ".join(manifest.split())]
+                if missing:
+                    faults.append(f"{name}'s manifest lacks {missing}")
             with open(recording, "wb") as out:
                 recorder = subprocess.Popen(["parec", "-d", "capture.monitor", "--raw", "--format=s16le",
                                              "--rate=44100", "--channels=1", "--latency-msec=10"], stdout=out)
@@ -77,10 +98,11 @@ def main(program_directory, probe_directory):
         print(f"FAIL: no tone in {len(samples)} recorded samples")
         return 1
     tone = samples[loud[0]:loud[-1]]
+    sounded = [i for i, s in enumerate(samples) if s != 0]
+    end = samples[sounded[-1] - 44:sounded[-1] + 1]  # the last millisecond before silence
     found = [frequency(tone[at:at + WINDOW]) for at in range(0, len(tone) - WINDOW, WINDOW)]
     heard = [min(TONES, key=lambda t: abs(t - f)) if f and min(abs(t - f) for t in TONES) < 0.5 else None
              for f in found]
-    faults = []
     if ended != 0:
         faults.append(f"the program ended with {ended}")
     # A, at most one window that holds the crossfade, then A#: nothing else.
@@ -91,6 +113,8 @@ def main(program_directory, probe_directory):
         faults.append(f"not A, then A#, in 0.2 s windows: {found}")
     if any(tone[i:i + 16] == array.array("h", [0] * 16) for i in range(0, len(tone) - 16, 8)):
         faults.append("a dropout inside the tone")
+    if max(abs(s) for s in end) > 0.2 * 32767 * 0.4:
+        faults.append(f"the tone ends in a cut, not a fade: its last millisecond peaks at {max(map(abs, end))}")
     for fault in faults:
         print("FAIL:", fault)
     print(f"A then A# over {len(tone) / RATE:.2f} s:", "failed" if faults else "passed")

@@ -34,3 +34,6 @@ bool ProcessEnding();
 // The outputs that OpenAudioDevice chooses from on Linux, with the same contract.
 std::unique_ptr<AudioDevice> OpenPulseAudioDevice(ToneRenderer &renderer);
 std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer);
+// And on Windows.
+std::unique_ptr<AudioDevice> OpenWasapiDevice(ToneRenderer &renderer);
+std::unique_ptr<AudioDevice> OpenWaveOutDevice(ToneRenderer &renderer);

@@ -3,6 +3,7 @@
 """Records the listening scenarios from a PulseAudio server's null sink and measures them.
 
 Usage: listen.py DRIVER [--only TEXT] [--max-click DB] [--no-dropouts] [--max-latency MS]
+                 [--emulator COMMAND]
 
 PULSE_SERVER must name a server whose default sink is the null sink "capture". The
 recorder (parec) runs while DRIVER plays its scenarios and logs its calls; each block
@@ -13,7 +14,9 @@ played each sample is known to within the fastest delivery. Per scenario it prin
 - dropouts: runs of 16 or more zero samples where a steady tone should sound;
 - latency: from each call to the first recorded sample that it changed, median and max;
 - pitch and level: the worst error of the steady stretches, in cents and dB.
-With limits given, it exits 1 if any scenario exceeds them.
+With limits given, it exits 1 if any scenario exceeds them. With an emulator (Wine), the
+driver is run by it, and its clock is set against this one by the "clock" lines it
+prints first: each line's time as it arrived here, less the driver's, at the least.
 """
 import argparse
 import math
@@ -60,6 +63,22 @@ def start_between(starts, first, last):
     from this one over a long recording does not count."""
     near = [s for arrived, s in starts if first <= arrived <= last]
     return min(near) if near else min(s for _, s in starts)
+
+
+def run_driver(command):
+    """Runs the driver; its exit code and its log, its times on the monotonic clock."""
+    driver = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
+    lines = [(time.monotonic(), line) for line in driver.stdout]
+    offsets = [arrived - float(line.split()[1]) for arrived, line in lines if line.startswith("clock ")]
+    offset = min(offsets) if offsets else 0.0
+    log = []
+    for _, line in lines:
+        words = line.split()
+        if words[:1] == ["call"]:
+            words[1] = f"{float(words[1]) + offset:.6f}"
+            line = " ".join(words) + "\n"
+        log.append(line)
+    return driver.wait(), "".join(log)
 
 
 def parse_log(text):
@@ -185,6 +204,7 @@ def main():
     parser.add_argument("--no-dropouts", action="store_true")
     parser.add_argument("--max-latency", type=float)
     parser.add_argument("--keep", help="directory to keep the recording and the log in")
+    parser.add_argument("--emulator", help="the command that runs the driver (Wine)")
     args = parser.parse_args()
 
     parec = subprocess.Popen(
@@ -194,22 +214,22 @@ def main():
     reader = threading.Thread(target=record, args=(parec, blocks, stop))
     reader.start()
     time.sleep(1.5)  # the null sink settles to the recorder's small blocks
-    driver = subprocess.run([args.driver, args.only], stdout=subprocess.PIPE, text=True)
+    returncode, log = run_driver(([args.emulator] if args.emulator else []) + [args.driver, args.only])
     time.sleep(0.3)
     stop.set()
     parec.terminate()
     reader.join()
     parec.wait()
-    if driver.returncode != 0:
+    if returncode != 0:
         print("the driver failed", file=sys.stderr)
         return 1
 
     x, starts = recording_and_clock(blocks)
-    scenarios = parse_log(driver.stdout)
+    scenarios = parse_log(log)
     if args.keep:
         x.astype("<i2").tofile(os.path.join(args.keep, "recording.raw"))
-        with open(os.path.join(args.keep, "calls.log"), "w") as log:
-            log.write(f"start {start_between(starts, 0, math.inf):.6f}\n" + driver.stdout)
+        with open(os.path.join(args.keep, "calls.log"), "w") as out:
+            out.write(f"start {start_between(starts, 0, math.inf):.6f}\n" + log)
     failed = False
     print(f"{'scenario':<14} {'click dBFS':>10} {'dropouts':>8} {'latency ms (median/max)':>24} "
           f"{'pitch cents':>11} {'level dB':>8}")

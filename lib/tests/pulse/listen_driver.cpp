@@ -3,9 +3,8 @@
 // and logs each call on standard output with the monotonic time it was made:
 //   scenario NAME
 //   call SECONDS KIND FREQ VOL     (KIND: start, change, stop, once)
+//   clock SECONDS                  (Windows: its clock now, to set it against the recorder's)
 // Given a scenario name, it plays only the scenarios whose names contain that text.
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,14 +15,15 @@
 
 #include "quelmo_wav.h"
 #include "tone_settings.h"
+#ifdef _WIN32
+#include "wasapi_reference.h"
+#endif
 
 namespace {
 
 double Now()
 {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void Wait(double seconds)
@@ -130,6 +130,19 @@ const std::vector<Scenario> &Scenarios()
              Wait(20);
              return p.Stop() && ok;
          }},
+#ifdef _WIN32
+        {"reference hold", [](Program &p) {
+             // The held note's tone through the test's own minimal client, queued as deep.
+             p.settings.Note = 3;
+             p.settings.Oct = -1;
+             p.settings.Tuning += 1;
+             static double Freq, Vol;
+             Freq = p.F();
+             Vol = p.settings.Vol;
+             return SoundReference(Freq, Vol, 20.3, [] { Log("start", Freq, Vol, Now()); },
+                                   [] { Log("stop", 0, 0, Now()); });
+         }},
+#endif
         {"once-play", [](Program &) {
              bool ok = Call("once", 440, 1.0, 0.8);
              Wait(1.5);
@@ -149,6 +162,14 @@ int main(int argc, char **argv)
 {
     const std::string only = argc > 1 ? argv[1] : "";
     bool ok = true;
+#ifdef _WIN32
+    // Under Wine this clock need not be the recorder's: it reads these lines as they come.
+    for (int i = 0; i < 20; ++i) {
+        std::printf("clock %.6f\n", Now());
+        std::fflush(stdout);
+        Wait(0.005);
+    }
+#endif
     for (const Scenario &scenario : Scenarios()) {
         if (std::string(scenario.name).find(only) == std::string::npos) continue;
         std::printf("scenario %s\n", scenario.name);

@@ -1,18 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The audio device on Windows: the waveform-audio output (waveOut, winmm). A thread of
-// the device's own keeps a few blocks queued, each filled by the renderer as an
-// earlier one comes back played; paused, it stops queueing and the output falls idle.
+// The audio output on Windows without the audio client of audio_device_wasapi.cpp: the
+// waveform-audio output (waveOut, winmm). A thread of the device's own keeps a few
+// blocks queued, each filled by the renderer as an earlier one comes back played;
+// paused, it stops queueing and the output falls idle.
 #include <windows.h>
 #include <mmsystem.h>
-#include <process.h>
 
-#include <atomic>
 #include <cstdint>
 
-#include "sound/audio_device.h"
-#include "platform/floating_point.h"
-#include "tones/tone_image.h"
+#include "sound/outputs/output_thread_windows.h"
 #include "sound/tone_renderer.h"
+#include "tones/tone_image.h"
 
 namespace {
 
@@ -27,34 +25,24 @@ struct Block {
     int16_t samples[BlockSamples];
 };
 
-// Set by DllMain when the process ends: the system has then ended every other thread.
-bool processEnding = false;
-
-class WinmmDevice final : public AudioDevice {
+class WinmmDevice final : public OutputThread {
 public:
     explicit WinmmDevice(ToneRenderer &renderer) : renderer_(renderer) {}
 
     ~WinmmDevice() override
     {
         // The output's own threads are gone too: nothing can be closed, nor needs to be.
-        if (processEnding) return;
-        if (thread_) {
-            closing_ = true;
-            SetEvent(wake_);
-            WaitForSingleObject(thread_, INFINITE);
-            CloseHandle(thread_);
-        }
+        if (ProcessEnding()) return;
+        StopThread();
         if (output_) {
             waveOutReset(output_);
             for (Block &block : blocks_) waveOutUnprepareHeader(output_, &block.header, sizeof block.header);
             waveOutClose(output_);
         }
-        if (wake_) CloseHandle(wake_);
     }
 
     bool Open()
     {
-        wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         if (!wake_) return false;
         WAVEFORMATEX format{};
         format.wFormatTag = WAVE_FORMAT_PCM;
@@ -75,36 +63,14 @@ public:
             if (waveOutPrepareHeader(output_, &block.header, sizeof block.header) != MMSYSERR_NOERROR)
                 return false;
         }
-        thread_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Run, this, 0, nullptr));
-        return thread_ != nullptr;
+        return StartThread();
     }
-
-    void Resume() override
-    {
-        running_ = true;
-        SetEvent(wake_);
-    }
-
-    void Pause() override
-    {
-        running_ = false;
-        SetEvent(wake_);
-    }
-
-    bool Lost() override { return lost_; }
 
 private:
-    static unsigned __stdcall Run(void *self)
-    {
-        static_cast<WinmmDevice *>(self)->Feed();
-        return 0;
-    }
-
     // Until closed: while running, fills and queues every block that is not queued,
     // then sleeps until one comes back or the device is told something.
-    void Feed()
+    void Feed() override
     {
-        const FloatingPointDefaults arithmetic;  // a new thread's state is the system's
         while (!closing_) {
             if (running_ && !lost_) QueueFreeBlocks();
             WaitForSingleObject(wake_, INFINITE);
@@ -126,36 +92,12 @@ private:
 
     ToneRenderer &renderer_;
     HWAVEOUT output_ = nullptr;
-    HANDLE wake_ = nullptr;
-    HANDLE thread_ = nullptr;
-    std::atomic<bool> running_{false}, closing_{false}, lost_{false};
     Block blocks_[BlockCount];
 };
 
 }  // namespace
 
-// The DLL's entry point, called before the C++ runtime's own.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
-{
-    // Once loaded, the DLL stays until the process ends. The player's thread runs the
-    // DLL's code, and no thread can end while a DLL is being unloaded: unloading would
-    // pull the code from under it.
-    if (reason == DLL_PROCESS_ATTACH) {
-        HMODULE self;
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                           reinterpret_cast<LPCWSTR>(&DllMain), &self);
-    }
-    // Pinned, it is detached only as the process ends, which lpReserved then says.
-    if (reason == DLL_PROCESS_DETACH && reserved) processEnding = true;
-    return TRUE;
-}
-
-bool ProcessEnding()
-{
-    return processEnding;
-}
-
-std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer)
+std::unique_ptr<AudioDevice> OpenWaveOutDevice(ToneRenderer &renderer)
 {
     auto device = std::make_unique<WinmmDevice>(renderer);
     if (!device->Open()) return nullptr;
