@@ -192,9 +192,14 @@ TEST_F(Exports, EachExportIsFoundByItsOrdinal)
     EXPECT_EQ(ReadFile(dir_.Path("3.wav")), *WavImage);
 
     // Ordinals 2 and 4 play: with no output they fail for want of it, and stop harmlessly.
+    // Looking for an output (the audio client's COM objects, then waveOut) can outlast a
+    // play's wait on a busy machine: such a play fails as timed out, and is tried again.
     for (const PlayFunction p : {playAtt, play}) {
-        SetLastError(0);
-        EXPECT_EQ(p(ASharp, 1.0, 0.4), 0);
+        for (int tries = 0; tries < 10; ++tries) {
+            SetLastError(0);
+            EXPECT_EQ(p(ASharp, 1.0, 0.4), 0);
+            if (GetLastError() != ERROR_TIMEOUT) break;
+        }
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
         EXPECT_NE(p(0.0, 1.0, 0.4), 0);
     }

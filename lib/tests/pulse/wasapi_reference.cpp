@@ -16,8 +16,8 @@
 namespace {
 
 constexpr UINT32 Rate = 44100;
-constexpr UINT32 Queue = Rate / 50;  // as the library's output keeps: 20 ms, and as it does,
-                                     // a whole buffer (100 ms) at the start
+constexpr UINT32 Queue = Rate * 3 / 100;  // as the library's output keeps: 30 ms, and as it
+                                          // does, a whole buffer (100 ms) at the start
 constexpr double Ramp = Rate / 100;  // a 10 ms ramp at each end, so neither clicks
 
 }  // namespace

@@ -16,9 +16,14 @@
 
 namespace {
 
-// What is kept queued in the client's buffer: 20 ms, two periods of the audio engine.
-constexpr UINT32 QueueFrames = SampleRate / 50;
-// The buffer asked for, in units of 100 ns: room for the queue and a late wake-up.
+// What is kept queued in the client's buffer: 30 ms, three periods of the audio engine.
+// Under Wine, whose PulseAudio driver keeps at most 30 ms on the server and feeds it from
+// a timer that a busy machine holds up, 20 ms ran dry in every one of six 3 s tones at a
+// load of 12 on 8 cores, 30 ms in one of six (a 5 ms gap).
+constexpr UINT32 QueueFrames = SampleRate * 3 / 100;
+// The buffer asked for, in units of 100 ns: 100 ms, all of it filled at a start. Wine's
+// driver holds its clock, and so the padding, still while a stream starts (for 50 ms and
+// more on a busy machine), and a start with less queued ran dry.
 constexpr REFERENCE_TIME BufferDuration = 100 * 10000;
 
 template <class T>
@@ -104,9 +109,10 @@ private:
         if (buffered_) CloseHandle(buffered_);
     }
 
-    // Until closed: while running, tops the queue up at every period; paused, stops the
-    // client once it has played all it was given, which ends in the silence after the
-    // last fade, and drops what silence is left.
+    // Until closed: fills the buffer and starts the client when told to run, then tops
+    // the queue up at every period; paused, stops the client once it has played all it
+    // was given, which ends in the silence after the last fade, and drops what silence
+    // is left.
     void TopUpUntilClosed()
     {
         const HANDLE events[] = {wake_, buffered_};
