@@ -19,6 +19,7 @@ case "${1:-}" in
     packages+=(
       libgtest-dev libbenchmark-dev
       python3 python3-numpy pulseaudio pulseaudio-utils
+      pipewire pipewire-bin libpipewire-0.3-modules wireplumber dbus-daemon
       clang libclang-rt-dev
       "${package_tools[@]}" appstream desktop-file-utils devscripts lintian groff-base man-db
     )

@@ -32,5 +32,9 @@ std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer);
 bool ProcessEnding();
 
 // The outputs that OpenAudioDevice chooses from on Linux, with the same contract.
+// RaiseThreadPriority asks, once per thread, real-time scheduling for an output's thread,
+// which fills small blocks a busy machine must not hold up; the system grants it or not
+// (then nothing changes).
+void RaiseThreadPriority();
 std::unique_ptr<AudioDevice> OpenPulseAudioDevice(ToneRenderer &renderer);
 std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer);

@@ -4,32 +4,14 @@
 
 #include <SDL.h>
 
-#ifdef __linux__
-#include <pthread.h>
-#include <sched.h>
-#endif
-
 #include "tones/tone_image.h"
 #include "sound/tone_renderer.h"
 
 namespace {
 
-// The device thread fills small blocks, which a busy machine must not hold up: it asks
-// for real-time scheduling, which the system grants or not (then nothing changes).
-bool RaisePriority()
-{
-#ifdef __linux__
-    sched_param priority{};
-    priority.sched_priority = 10;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
-#endif
-    return true;
-}
-
 void FillOutput(void *renderer, Uint8 *stream, int length)
 {
-    static thread_local const bool raised = RaisePriority();
-    (void)raised;
+    RaiseThreadPriority();
     static_cast<ToneRenderer *>(renderer)->Render(reinterpret_cast<int16_t *>(stream),
                                                   static_cast<size_t>(length) / 2);
 }
