@@ -37,4 +37,5 @@ bool ProcessEnding();
 // (then nothing changes).
 void RaiseThreadPriority();
 std::unique_ptr<AudioDevice> OpenPulseAudioDevice(ToneRenderer &renderer);
-std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer);
+// SDL's output through the driver named, or through SDL's own choice if null.
+std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer, const char *driver);

@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the scripts that hear the library through a sound server.
-# start_sound_server KIND WORK starts a private server of KIND, "pulseaudio" or
+# start_sound_server KIND WORK starts a private server of KIND, "pulseaudio",
 # "pipewire" (PipeWire with its pulse server and WirePlumber, on a session bus of its
-# own), whose sink "capture" is a null sink and the default one, with its sockets and
-# state under the directory WORK; it exports PULSE_SERVER, HOME and XDG_RUNTIME_DIR (and
-# PIPEWIRE_RUNTIME_DIR) for its clients. stop_sound_server ends it.
+# own) or "pipewire-only" (the same without its pulse server), whose sink "capture" is a
+# null sink and the default one, with its sockets and state under the directory WORK; it
+# exports PULSE_SERVER, HOME and XDG_RUNTIME_DIR (and PIPEWIRE_RUNTIME_DIR) for its
+# clients. stop_sound_server ends it.
 # start_pulse_server WORK and stop_pulse_server do the same for PulseAudio's own server,
 # whose process is pulse_server_pid.
 
@@ -25,10 +26,15 @@ start_sound_server() {
   mkdir -p "$work/home" "$work/run"
   case $kind in
     pulseaudio) start_pulseaudio "$work" ;;
-    pipewire) start_pipewire "$work" ;;
+    pipewire) start_pipewire "$work" pulse ;;
+    pipewire-only) start_pipewire "$work" ;;
     *) echo "unknown sound server: $kind" >&2; return 1 ;;
   esac
   export PULSE_SERVER=unix:$work/native HOME=$work/home XDG_RUNTIME_DIR=$work/run
+  if [ "$kind" = pipewire-only ]; then
+    wait_for bash -c 'pw-metadata 0 default.audio.sink | grep -q capture'
+    return
+  fi
   wait_for pactl info || return 1
   # PipeWire's sink appears once WirePlumber has set it up.
   wait_for bash -c 'pactl get-default-sink | grep -qx capture'
@@ -55,9 +61,10 @@ stop_pulse_server() { stop_sound_server; }
 
 # As a desktop runs it: the daemon at 48 kHz with its null sink as the graph's driver,
 # WirePlumber linking streams to the default sink, and the pulse server as a client of
-# the daemon (what pipewire-pulse is), each with a configuration of its own.
+# the daemon (what pipewire-pulse is; with a second argument only), each with a
+# configuration of its own.
 start_pipewire() {
-  local work=$1
+  local work=$1 pulse=${2:-}
   local spa_libs='context.spa-libs = {
     audio.convert.* = audioconvert/libspa-audioconvert
     support.* = support/libspa-support
@@ -129,8 +136,10 @@ CONF
   wait_for test -S "$work/run/pipewire-0"
   env "${env[@]}" wireplumber -c "$work/wireplumber.conf" >"$work/wireplumber.log" 2>&1 &
   sound_server_pids+=($!)
-  env "${env[@]}" pipewire -c "$work/pipewire-pulse.conf" >"$work/pulse.log" 2>&1 &
-  sound_server_pids+=($!)
+  if [ -n "$pulse" ]; then
+    env "${env[@]}" pipewire -c "$work/pipewire-pulse.conf" >"$work/pulse.log" 2>&1 &
+    sound_server_pids+=($!)
+  fi
   export PIPEWIRE_RUNTIME_DIR=$work/run
 }
 

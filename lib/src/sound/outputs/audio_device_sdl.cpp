@@ -35,11 +35,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer)
+std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer, const char *driver)
 {
     // A library leaves the process's signals alone: without this SDL would catch SIGINT
     // and SIGTERM, and its host would no longer end on them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (driver)
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+    else
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);  // SDL_AUDIODRIVER's, or SDL's own order
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
     SDL_AudioSpec wanted{};
     wanted.freq = SampleRate;
