@@ -16,6 +16,7 @@ the latency the server reports for the sink it monitors (what the sink has taken
 not yet played; PipeWire's null sink plays each cycle's block as it takes it).
 """
 import ctypes
+import os
 import time
 
 RATE = 44100
@@ -80,17 +81,28 @@ class Recorder:
     """Records SOURCE (16-bit mono at RATE) from the server PULSE_SERVER names."""
 
     def __init__(self, source="capture.monitor"):
+        # The instrument must not lose samples on a busy machine: ahead of ordinary
+        # processes, where the system allows it.
+        try:
+            os.nice(-10)
+        except OSError:
+            pass
         self._pa = pa = _library()
         self._loop = pa.pa_mainloop_new()
         self._context = pa.pa_context_new(pa.pa_mainloop_get_api(self._loop), b"recorder")
         self._stream = None
+        # Gaps the server left in the recording (samples it lost on the recorder's side),
+        # as (first sample, samples), kept as silence.
+        self.holes = []
+        self._samples = 0  # samples given so far
         if pa.pa_context_connect(self._context, None, 0, None) < 0:
             raise OSError("no sound server answers")
         self._wait(lambda: pa.pa_context_get_state(self._context), _CONTEXT_READY,
                    (_CONTEXT_FAILED, _CONTEXT_TERMINATED))
         spec = _SampleSpec(_S16LE, RATE, 1)
         unset = 0xFFFFFFFF
-        attr = _BufferAttr(unset, unset, unset, unset, 2 * FRAGMENT)
+        # Room for ten seconds, so that a recorder held up on a busy machine loses nothing.
+        attr = _BufferAttr(2 * RATE * 10, unset, unset, unset, 2 * FRAGMENT)
         self._stream = pa.pa_stream_new(self._context, b"recording", ctypes.byref(spec), None)
         if pa.pa_stream_connect_record(self._stream, source.encode(), ctypes.byref(attr), _TIMING) < 0:
             raise OSError("the recording did not start")
@@ -121,8 +133,11 @@ class Recorder:
                 break
             if size.value == 0:
                 break
-            # No data with a size is a hole the server skipped: it is heard as silence.
+            # No data with a size is a hole: samples the recording lost, kept as silence.
+            if not data.value:
+                self.holes.append((self._samples, size.value // 2))
             block = ctypes.string_at(data, size.value) if data.value else bytes(size.value)
+            self._samples += size.value // 2
             blocks.append((heard, block))
             pa.pa_stream_drop(self._stream)
         if pa.pa_stream_get_state(self._stream) != _STREAM_READY:

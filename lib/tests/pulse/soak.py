@@ -13,7 +13,8 @@ the recorder (recorder.py) hears it meanwhile. Each second of the tone is fitted
   of a sample (a lost or repeated sample shifts it by 2*pi*440/44100, 0.063 rad);
 - level dips: a second whose fitted level is off by more than 1%.
 The player's resident memory is read once a minute. A line per minute, then the totals;
-exits 1 if anything was counted.
+exits 1 if anything was counted. Gaps in the recording itself (samples the server lost
+on the recorder's side, not the player's) are counted apart.
 """
 import math
 import subprocess
@@ -64,6 +65,7 @@ def main():
     pending = np.empty(0)
     index = 0  # of pending's first sample
     counts = {"dropouts": 0, "phase jumps": 0, "level dips": 0}
+    unjudged = 0  # seconds with a gap in the recording
     heard = 0  # seconds of tone watched
     settle_seconds = 2
     settle = settle_seconds  # seconds after the tone starts that are not watched yet
@@ -83,13 +85,17 @@ def main():
                 settle -= 1
                 phase = now
                 continue
-            if heard >= seconds - 2 * settle_seconds:
+            if heard + unjudged >= seconds - 2 * settle_seconds:
                 continue  # the stop's fade comes next
+            if any(first < index and first + length > index - RATE for first, length in recorder.holes):
+                unjudged += 1
+                phase = None
+                continue
             heard += 1
             counts["dropouts"] += zero_runs(x)
             if abs(amplitude / AMPLITUDE - 1) > 0.01:
                 counts["level dips"] += 1
-            step = (now - phase + math.pi) % (2 * math.pi) - math.pi
+            step = 0 if phase is None else (now - phase + math.pi) % (2 * math.pi) - math.pi
             if abs(step) > JUMP:
                 counts["phase jumps"] += 1
                 print(f"  phase jump of {step:+.3f} rad at {heard} s", flush=True)
@@ -102,9 +108,10 @@ def main():
     recorder.close()
     kept = [m for m in memory if m]
     print(f"held {heard} s ({heard / 60:.1f} min): " + ", ".join(f"{v} {k}" for k, v in counts.items()) +
+          f", {unjudged} s not judged for gaps in the recording" +
           (f"; player memory {kept[0]} KiB at the start, {kept[-1]} KiB at the end, {max(kept)} KiB at most"
            if kept else ""))
-    failed = player.returncode != 0 or any(counts.values()) or heard < seconds - 10
+    failed = player.returncode != 0 or any(counts.values()) or heard + unjudged < seconds - 10
     return 1 if failed else 0
 
 
