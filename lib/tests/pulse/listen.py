@@ -14,7 +14,9 @@ scenario it prints:
 - click: the peak, over 1024-sample Hann frames, of the recording's power above 12 kHz,
   in dB relative to a full-scale sine (every tone the program makes is below 7.6 kHz);
 - dropouts: runs of 16 or more zero samples where a steady tone should sound;
-- latency: from each call to the first recorded sample that it changed, median and max;
+- latency: from each call to the first recorded sample that it changed, median and max,
+  but for the run's first call, which opens the output (it connects to the server) and
+  is given apart as "opening";
 - pitch and level: the worst error of the steady stretches, in cents and dB.
 With limits given, it exits 1 if any scenario exceeds them.
 """
@@ -136,15 +138,15 @@ def zero_runs(x):
     return int(np.sum(ends - starts >= ZERO_RUN))
 
 
-def measure(name, calls, x, start, next_start):
-    """One scenario's figures."""
+def measure(name, calls, x, start, next_start, opens):
+    """One scenario's figures; opens: its first call opens the output."""
     def index(t):
         return max(0, min(len(x), int(round((t - start) * RATE))))
 
     first = index(calls[0][0]) if calls else 0
     last = index(next_start) if next_start else len(x)
     result = {"name": name, "click": click_db(x[max(0, first - RATE // 10):last]),
-              "dropouts": 0, "latency": [], "cents": 0.0, "level": 0.0}
+              "dropouts": 0, "latency": [], "opening": None, "cents": 0.0, "level": 0.0}
     sounding = None  # the steady tone's frequency, or None for silence or a once-play
     sounding_vol = 0
     steady = []  # (from, to, freq, vol) stretches of a steady tone
@@ -160,7 +162,9 @@ def measure(name, calls, x, start, next_start):
         silent = (sounding is not None and sounding_vol == 0) or (kind != "stop" and vol == 0)
         changed = None if after_once or same or silent else first_change(x, at, sounding)
         after_once = kind == "once"
-        if changed is not None:
+        if changed is not None and opens and t == calls[0][0]:
+            result["opening"] = (start + changed / RATE - t) * 1000
+        elif changed is not None:
             result["latency"].append((start + changed / RATE - t) * 1000)
         onset = (changed if changed is not None else at) + RATE // 50
         if kind in ("start", "change"):
@@ -215,15 +219,16 @@ def main():
             log.write(f"start {start_between(starts, 0, math.inf):.6f}\n" + driver.stdout)
     failed = False
     print(f"{'scenario':<14} {'click dBFS':>10} {'dropouts':>8} {'latency ms (median/max)':>24} "
-          f"{'pitch cents':>11} {'level dB':>8}")
+          f"{'pitch cents':>11} {'level dB':>8} {'opening ms':>10}")
     for k, (name, calls) in enumerate(scenarios):
         next_start = scenarios[k + 1][1][0][0] - 0.2 if k + 1 < len(scenarios) else None
         start = start_between(starts, calls[0][0], next_start or math.inf)
-        r = measure(name, calls, x, start, next_start)
+        r = measure(name, calls, x, start, next_start, opens=k == 0)
         lat = r["latency"]
         lat_text = f"{np.median(lat):.1f} / {max(lat):.1f}" if lat else "-"
+        opening = f"{r['opening']:.1f}" if r["opening"] is not None else ""
         print(f"{name:<14} {r['click']:>10.1f} {r['dropouts']:>8} {lat_text:>24} "
-              f"{r['cents']:>11.3f} {r['level']:>8.3f}")
+              f"{r['cents']:>11.3f} {r['level']:>8.3f} {opening:>10}")
         if args.max_click is not None and r["click"] >= args.max_click:
             failed = True
         if args.no_dropouts and r["dropouts"]:

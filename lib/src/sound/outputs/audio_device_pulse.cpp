@@ -30,7 +30,9 @@ public:
     ~PulseAudioDevice() override;
     bool Open();
     void Resume() override;
-    void Pause() override;
+    // The stream plays on, the renderer's silence, until the output is closed (the
+    // player closes it after a short idle): a start is then heard as soon as a change.
+    void Pause() override {}
     bool Lost() override { return lost_; }
 
 private:
@@ -53,8 +55,6 @@ private:
     // On the loop's thread only.
     int64_t base_ = 0;     // the renderer's time at the stream's sample 0
     int64_t written_ = 0;  // samples written to the stream
-    bool pausing_ = false;
-    int64_t pauseAt_ = 0;  // the stream is corked once the server has read this far
     std::vector<int16_t> samples_;
     // The server's read point as last reported.
     int64_t readIndex_ = 0;  // samples
@@ -152,11 +152,6 @@ void PulseAudioDevice::Write(size_t samples)
     pa_stream_write(stream_, samples_.data(), samples_.size() * 2, nullptr, rewrite ? from * 2 : 0,
                     rewrite ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
     written_ = from + static_cast<int64_t>(samples_.size());
-    if (pausing_ && readIndex_ >= pauseAt_) {
-        pausing_ = false;
-        reading_ = false;  // the read point stays where it is until the next resume
-        if (pa_operation *cork = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(cork);
-    }
 }
 
 bool PulseAudioDevice::WaitUntilReady()
@@ -221,18 +216,7 @@ bool PulseAudioDevice::Open()
 void PulseAudioDevice::Resume()
 {
     pa_threaded_mainloop_lock(loop_);
-    pausing_ = false;
     if (pa_operation *cork = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(cork);
-    pa_threaded_mainloop_unlock(loop_);
-}
-
-// Corks the stream once the server has read all that was written, which ends in the
-// silence after the last fade.
-void PulseAudioDevice::Pause()
-{
-    pa_threaded_mainloop_lock(loop_);
-    pausing_ = true;
-    pauseAt_ = written_;
     pa_threaded_mainloop_unlock(loop_);
 }
 
