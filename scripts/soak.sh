@@ -30,8 +30,8 @@ for _ in $(seq "$(nproc)"); do
 done
 
 soak() {
-  local server=$1 work
-  work=$(mktemp -d)
+  local server=$1
+  work=$(mktemp -d)  # not local: the EXIT trap below uses it
   source "$here/pulse_server.sh"
   trap 'stop_sound_server; rm -rf "$work"' EXIT
   start_sound_server "$server" "$work" || { echo "the $server server did not come up" >&2; exit 1; }
