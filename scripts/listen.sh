@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The listening report: installs what is missing, builds the library (Release), starts
-# a private PulseAudio server, plays the listening scenarios through the library while
+# a private sound server, plays the listening scenarios through the library while
 # recording the server's null sink, and prints per scenario the click measure, dropouts,
 # call-to-sound latency, pitch and level errors.
-# Usage: listen.sh [--windows] [--load] [SCENARIO]   --load keeps every core busy at nice 10
-# meanwhile; with LISTEN_KEEP=DIR the recording and the calls are kept in DIR.
-# --windows plays the same scenarios through the Windows build under Wine, over Wine's
-# PulseAudio driver, with a yardstick beside them ("reference hold": the held note
-# through a minimal client of the test's own, queued as deep as the library's output).
-# It uses the 32-bit build, which ships, where this machine runs 32-bit code; the 64-bit
-# build otherwise.
+# Usage: listen.sh [--windows] [--server pulseaudio|pipewire] [--load] [SCENARIO]
+#   --server: PulseAudio's own server (the default), or PipeWire with its pulse server;
+#   --load keeps every core busy at nice 10 meanwhile;
+#   --windows plays the same scenarios through the Windows build under Wine, over Wine's
+#   PulseAudio driver, with a yardstick beside them ("reference hold": the held note
+#   through a minimal client of the test's own, queued as deep as the library's output).
+#   It uses the 32-bit build, which ships, where this machine runs 32-bit code; the
+#   64-bit build otherwise.
+# With LISTEN_KEEP=DIR the recording and the calls are kept in DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 windows=
-if [ "${1:-}" = --windows ]; then windows=1; shift; fi
-load=()
-if [ "${1:-}" = --load ]; then load=(--load); shift; fi
+options=()
+while :; do
+  case "${1:-}" in
+    --windows) windows=1; shift ;;
+    --server) options+=(--server "$2"); shift 2 ;;
+    --load) options+=(--load); shift ;;
+    *) break ;;
+  esac
+done
 
 if [ -n "$windows" ]; then
   bash scripts/install-deps.sh --windows >&2
@@ -35,13 +43,13 @@ if [ -n "$windows" ]; then
   trap 'stop_wine_session; rm -rf "$work"' EXIT
   start_wine_session "$work"
   echo "$($loader --version), $build"
-  bash lib/tests/pulse/pulse_listen.sh $build/bin/listen_driver.exe "${load[@]}" \
-    --only "${1:-}" ${LISTEN_KEEP:+--keep "$LISTEN_KEEP"} --emulator "$loader"
+  bash lib/tests/pulse/pulse_listen.sh "${options[@]}" "$loader" $build/bin/listen_driver.exe \
+    --only "${1:-}" ${LISTEN_KEEP:+--keep "$LISTEN_KEEP"}
   exit
 fi
 
 bash scripts/install-deps.sh --tests >&2
 cmake -S . -B build-listen -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_APP=OFF -DBUILD_TESTING=ON >/dev/null
 cmake --build build-listen -j "$(nproc)" --target listen_driver >/dev/null
-exec bash lib/tests/pulse/pulse_listen.sh build-listen/lib/tests/pulse/listen_driver "${load[@]}" \
+exec bash lib/tests/pulse/pulse_listen.sh "${options[@]}" build-listen/lib/tests/pulse/listen_driver \
   --only "${1:-}" ${LISTEN_KEEP:+--keep "$LISTEN_KEEP"}

@@ -182,16 +182,29 @@ void PlayOnce(const std::string &capture)
     Finish(ok);
 }
 
-TEST_F(Player, OncePlayStartsWithItsOwnOnsetAndEndsInSilence)
+TEST_F(Player, OncePlayStartsWithItsOwnOnsetRampedUpAndEndsInSilence)
 {
     EXPECT_EXIT(PlayOnce(capture_), testing::ExitedWithCode(0), "");
     const Samples capture = Captured();
     ASSERT_EQ(MakeAttSinWav(A, 0.25, 0.8), 0);
     const Samples image = SamplesOf(*WavImage, WavHeaderSize);
     ASSERT_EQ(image.size(), 11025u);
-    const size_t start = Find(capture, Samples(image.begin(), image.begin() + 200));
-    ASSERT_LT(start, capture.size());
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), capture.begin() + start));
+    const size_t found = Find(capture, Samples(image.begin() + OnsetSamples, image.begin() + OnsetSamples + 200));
+    ASSERT_LT(found, capture.size());
+    ASSERT_GE(found, static_cast<size_t>(OnsetSamples));
+    const size_t start = found - OnsetSamples;
+    // The image's first millisecond comes in under a ramp that rises from silence and
+    // never overshoots; the rest is the image exactly.
+    EXPECT_TRUE(Silent(capture, 0, start));
+    for (size_t j = 0; j < static_cast<size_t>(OnsetSamples); ++j) {
+        const int sample = capture[start + j], full = image[j];
+        EXPECT_LE(std::abs(sample), std::abs(full)) << "at " << j;
+        EXPECT_TRUE(sample == 0 || (sample > 0) == (full > 0)) << "at " << j;
+    }
+    // A quarter of the way up, the ramp's half cosine stands at 0.16.
+    const int quarter = OnsetSamples / 4;
+    EXPECT_NEAR(capture[start + quarter], 0.16 * image[quarter], 0.02 * std::abs(image[quarter]) + 1);
+    EXPECT_TRUE(std::equal(image.begin() + OnsetSamples, image.end(), capture.begin() + found));
     EXPECT_TRUE(Silent(capture, start + image.size(), capture.size()));
     EXPECT_GE(capture.size() - start - image.size(), RoundA / 2);
 }

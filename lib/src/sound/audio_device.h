@@ -14,7 +14,8 @@ public:
     virtual ~AudioDevice() = default;
     // Starts or resumes pulling samples.
     virtual void Resume() = 0;
-    // Stops pulling samples; the output stays open.
+    // Stops pulling samples, or plays on the renderer's silence where that lets the next
+    // sound start sooner; the output stays open.
     virtual void Pause() = 0;
     // True once the output has gone for good (the sound server died, the device was
     // unplugged): the player then opens a new one.
@@ -32,8 +33,13 @@ std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer);
 bool ProcessEnding();
 
 // The outputs that OpenAudioDevice chooses from on Linux, with the same contract.
+// RaiseThreadPriority asks, once per thread, real-time scheduling for an output's thread,
+// which fills small blocks a busy machine must not hold up; the system grants it or not
+// (then nothing changes).
+void RaiseThreadPriority();
 std::unique_ptr<AudioDevice> OpenPulseAudioDevice(ToneRenderer &renderer);
-std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer);
+// SDL's output through the driver named, or through SDL's own choice if null.
+std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer, const char *driver);
 // And on Windows.
 std::unique_ptr<AudioDevice> OpenWasapiDevice(ToneRenderer &renderer);
 std::unique_ptr<AudioDevice> OpenWaveOutDevice(ToneRenderer &renderer);

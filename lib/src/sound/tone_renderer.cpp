@@ -21,15 +21,15 @@ constexpr int64_t AlignmentSpan = 8192;
 // How long an ended sound is kept, for a rewrite of samples already given.
 constexpr int64_t RewriteSpan = SampleRate;
 
-// The fade-in gain x samples into a fade: half a cosine from 0 to 1; a fade-out's gain
-// is 1 minus this, so a crossfade's two gains always add up to 1.
-const std::array<double, FadeSamples> &FadeIn()
+// The gain x samples into a ramp of N samples: half a cosine from 0 to 1. A fade-out's
+// gain is 1 minus a fade-in's, so a crossfade's two gains always add up to 1.
+template <int64_t N>
+const std::array<double, N> &Ramp()
 {
     static const auto ramp = [] {
-        std::array<double, FadeSamples> gains{};
+        std::array<double, N> gains{};
         const double pi = std::acos(-1.0);
-        for (int64_t x = 0; x < FadeSamples; ++x)
-            gains[x] = 0.5 - 0.5 * std::cos(pi * (static_cast<double>(x) + 0.5) / FadeSamples);
+        for (int64_t x = 0; x < N; ++x) gains[x] = 0.5 - 0.5 * std::cos(pi * (static_cast<double>(x) + 0.5) / N);
         return gains;
     }();
     return ramp;
@@ -203,11 +203,13 @@ void ToneRenderer::AddVoice(const Voice &voice, int64_t from, size_t count, doub
     else
         std::fill(samples + j, samples + count, int16_t{0});
 
-    const auto &fadeIn = FadeIn();
+    const auto &fadeIn = Ramp<FadeSamples>();
+    const auto &onset = Ramp<OnsetSamples>();
     for (j = silent; j < count; ++j) {
         const int64_t time = from + static_cast<int64_t>(j);
         double gain = 1;
         if (voice.fadesIn && time - voice.start < FadeSamples) gain = fadeIn[time - voice.start];
+        if (!voice.fadesIn && first + static_cast<int64_t>(j) < OnsetSamples) gain = onset[first + j];
         if (time >= voice.fadeOutAt)
             gain *= time - voice.fadeOutAt < FadeSamples ? 1 - fadeIn[time - voice.fadeOutAt] : 0;
         mix[j] += gain * samples[j];

@@ -22,6 +22,9 @@ struct ToneRequest {
 
 // Samples of a fade in or out: 10 ms, shaped as half a cosine.
 constexpr int64_t FadeSamples = 441;
+// Samples over which a once-play's image comes in, shaped the same way: 1 ms, so that its
+// struck onset does not click.
+constexpr int64_t OnsetSamples = 44;
 
 // Every member may be called from any thread.
 class ToneRenderer {
@@ -29,7 +32,7 @@ public:
     // Replaces whatever sounds from the next sample Render gives. The old sound fades out
     // while the new one comes in, with no silence between: a looping tone fades in,
     // started at the point of its cycle where the tone it replaces is at mid-fade; a
-    // once-play starts from its own first sample.
+    // once-play starts from its own first sample, its first OnsetSamples ramped up.
     void Play(ToneRequest request);
     // Fades out whatever sounds.
     void Stop();

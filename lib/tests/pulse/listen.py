@@ -1,22 +1,26 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""Records the listening scenarios from a PulseAudio server's null sink and measures them.
+"""Records the listening scenarios from a sound server's null sink and measures them.
 
-Usage: listen.py DRIVER [--only TEXT] [--max-click DB] [--no-dropouts] [--max-latency MS]
-                 [--emulator COMMAND]
+Usage: listen.py DRIVER... [--only TEXT] [--max-click DB] [--no-dropouts] [--max-latency MS]
+                           [--max-median MS]
 
-PULSE_SERVER must name a server whose default sink is the null sink "capture". The
-recorder (parec) runs while DRIVER plays its scenarios and logs its calls; each block
-that parec delivers is stamped with the monotonic clock, so the time at which the sink
-played each sample is known to within the fastest delivery. Per scenario it prints:
+PULSE_SERVER must name a server (PulseAudio, or PipeWire's pulse server) whose sink
+"capture" is a null sink. The recorder (recorder.py, which asks for no latency of its
+own) runs while DRIVER (a command and its arguments) plays its scenarios and logs its
+calls; each block is stamped with the monotonic time its last sample is heard, so the
+time at which the sink played each sample is known to within the delivery's delay. Per
+scenario it prints:
 - click: the peak, over 1024-sample Hann frames, of the recording's power above 12 kHz,
   in dB relative to a full-scale sine (every tone the program makes is below 7.6 kHz);
 - dropouts: runs of 16 or more zero samples where a steady tone should sound;
-- latency: from each call to the first recorded sample that it changed, median and max;
+- latency: from each call to the first recorded sample that it changed, median and max,
+  but for the run's first call, which opens the output (it connects to the server) and
+  is given apart as "opening";
 - pitch and level: the worst error of the steady stretches, in cents and dB.
-With limits given, it exits 1 if any scenario exceeds them. With an emulator (Wine), the
-driver is run by it, and its clock is set against this one by the "clock" lines it
-prints first: each line's time as it arrived here, less the driver's, at the least.
+With limits given, it exits 1 if any scenario exceeds them. A driver run by an emulator
+(Wine) keeps a clock of its own: it is set against this one by the "clock" lines the
+driver prints first, each line's time as it arrived here less the driver's, at the least.
 """
 import argparse
 import math
@@ -28,6 +32,8 @@ import time
 
 import numpy as np
 
+from recorder import Recorder
+
 RATE = 44100
 FULL_SCALE = 32768.0
 FRAME = 1024
@@ -36,33 +42,33 @@ CLICK_BAND_HZ = 12000
 ZERO_RUN = 16
 
 
-def record(parec, blocks, stop):
-    """Reads parec's output, stamping each block with the time it arrived."""
+def record(recorder, blocks, stop):
+    """Keeps the recorder's blocks, each stamped with the time it arrived."""
     while not stop.is_set():
-        data = os.read(parec.stdout.fileno(), 4096)
-        if not data:
-            break
-        blocks.append((time.monotonic(), data))
+        blocks.extend(recorder.read())
 
 
 def recording_and_clock(blocks):
-    """The samples, and for each block the time at which sample 0 would have been played
-    had every sample up to the block's end come without delay."""
+    """The samples, and for each block the time at which sample 0 was played as that
+    block's stamp tells it."""
     data = b"".join(d for _, d in blocks)
     samples = np.frombuffer(data[: len(data) // 2 * 2], dtype="<i2").astype(np.float64)
     starts, offset = [], 0
-    for arrived, d in blocks:
+    for heard, d in blocks:
         offset += len(d) // 2
-        starts.append((arrived, arrived - offset / RATE))
+        starts.append((heard, heard - offset / RATE))
     return samples, starts
 
 
 def start_between(starts, first, last):
-    """The time of sample 0 as the blocks that arrived between first and last tell it:
-    the least delayed one. Taken per scenario, so that the sink's clock running apart
-    from this one over a long recording does not count."""
-    near = [s for arrived, s in starts if first <= arrived <= last]
-    return min(near) if near else min(s for _, s in starts)
+    """The time of sample 0 as the blocks heard between first and last tell it, taken per
+    scenario, so that the sink's clock running apart from this one over a long recording
+    does not count. A block that came late, or whose sink latency was reported short,
+    tells too late a time; one that PipeWire handed over whole at the cycle that
+    completed it tells up to a cycle too early: the 90th percentile, which errs late
+    rather than early (so latencies err long)."""
+    near = [s for heard, s in starts if first <= heard <= last] or [s for _, s in starts]
+    return float(np.percentile(near, 90))
 
 
 def run_driver(command):
@@ -150,15 +156,15 @@ def zero_runs(x):
     return int(np.sum(ends - starts >= ZERO_RUN))
 
 
-def measure(name, calls, x, start, next_start):
-    """One scenario's figures."""
+def measure(name, calls, x, start, next_start, opens):
+    """One scenario's figures; opens: its first call opens the output."""
     def index(t):
         return max(0, min(len(x), int(round((t - start) * RATE))))
 
     first = index(calls[0][0]) if calls else 0
     last = index(next_start) if next_start else len(x)
     result = {"name": name, "click": click_db(x[max(0, first - RATE // 10):last]),
-              "dropouts": 0, "latency": [], "cents": 0.0, "level": 0.0}
+              "dropouts": 0, "latency": [], "opening": None, "cents": 0.0, "level": 0.0}
     sounding = None  # the steady tone's frequency, or None for silence or a once-play
     sounding_vol = 0
     steady = []  # (from, to, freq, vol) stretches of a steady tone
@@ -174,7 +180,9 @@ def measure(name, calls, x, start, next_start):
         silent = (sounding is not None and sounding_vol == 0) or (kind != "stop" and vol == 0)
         changed = None if after_once or same or silent else first_change(x, at, sounding)
         after_once = kind == "once"
-        if changed is not None:
+        if changed is not None and opens and t == calls[0][0]:
+            result["opening"] = (start + changed / RATE - t) * 1000
+        elif changed is not None:
             result["latency"].append((start + changed / RATE - t) * 1000)
         onset = (changed if changed is not None else at) + RATE // 50
         if kind in ("start", "change"):
@@ -198,28 +206,25 @@ def measure(name, calls, x, start, next_start):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("driver")
+    parser.add_argument("driver", nargs="+")
     parser.add_argument("--only", default="")
     parser.add_argument("--max-click", type=float)
     parser.add_argument("--no-dropouts", action="store_true")
     parser.add_argument("--max-latency", type=float)
+    parser.add_argument("--max-median", type=float)
     parser.add_argument("--keep", help="directory to keep the recording and the log in")
-    parser.add_argument("--emulator", help="the command that runs the driver (Wine)")
     args = parser.parse_args()
 
-    parec = subprocess.Popen(
-        ["parec", "-d", "capture.monitor", "--raw", "--format=s16le", "--rate=44100",
-         "--channels=1", "--latency-msec=2"], stdout=subprocess.PIPE)
+    recorder = Recorder()
     blocks, stop = [], threading.Event()
-    reader = threading.Thread(target=record, args=(parec, blocks, stop))
+    reader = threading.Thread(target=record, args=(recorder, blocks, stop))
     reader.start()
-    time.sleep(1.5)  # the null sink settles to the recorder's small blocks
-    returncode, log = run_driver(([args.emulator] if args.emulator else []) + [args.driver, args.only])
-    time.sleep(0.3)
+    time.sleep(1.0)
+    returncode, log = run_driver(args.driver + [args.only])
+    time.sleep(0.5)
     stop.set()
-    parec.terminate()
     reader.join()
-    parec.wait()
+    recorder.close()
     if returncode != 0:
         print("the driver failed", file=sys.stderr)
         return 1
@@ -232,20 +237,23 @@ def main():
             out.write(f"start {start_between(starts, 0, math.inf):.6f}\n" + log)
     failed = False
     print(f"{'scenario':<14} {'click dBFS':>10} {'dropouts':>8} {'latency ms (median/max)':>24} "
-          f"{'pitch cents':>11} {'level dB':>8}")
+          f"{'pitch cents':>11} {'level dB':>8} {'opening ms':>10}")
     for k, (name, calls) in enumerate(scenarios):
         next_start = scenarios[k + 1][1][0][0] - 0.2 if k + 1 < len(scenarios) else None
         start = start_between(starts, calls[0][0], next_start or math.inf)
-        r = measure(name, calls, x, start, next_start)
+        r = measure(name, calls, x, start, next_start, opens=k == 0)
         lat = r["latency"]
         lat_text = f"{np.median(lat):.1f} / {max(lat):.1f}" if lat else "-"
+        opening = f"{r['opening']:.1f}" if r["opening"] is not None else ""
         print(f"{name:<14} {r['click']:>10.1f} {r['dropouts']:>8} {lat_text:>24} "
-              f"{r['cents']:>11.3f} {r['level']:>8.3f}")
+              f"{r['cents']:>11.3f} {r['level']:>8.3f} {opening:>10}")
         if args.max_click is not None and r["click"] >= args.max_click:
             failed = True
         if args.no_dropouts and r["dropouts"]:
             failed = True
         if args.max_latency is not None and lat and max(lat) > args.max_latency:
+            failed = True
+        if args.max_median is not None and lat and np.median(lat) > args.max_median:
             failed = True
     return 1 if failed else 0
 

@@ -1,9 +1,15 @@
 # SPDX-License-Identifier: MIT
-# Sourced by the scripts that hear the library through PulseAudio. start_pulse_server
-# WORK starts a private server whose default sink is the null sink "capture" (s16le,
-# mono, 44100 Hz), its socket and state under the directory WORK, and exports
-# PULSE_SERVER, HOME and XDG_RUNTIME_DIR for its clients. stop_pulse_server ends it.
+# Sourced by the scripts that hear the library through a sound server.
+# start_sound_server KIND WORK starts a private server of KIND, "pulseaudio",
+# "pipewire" (PipeWire with its pulse server and WirePlumber, on a session bus of its
+# own) or "pipewire-only" (the same without its pulse server), whose sink "capture" is a
+# null sink and the default one, with its sockets and state under the directory WORK; it
+# exports PULSE_SERVER, HOME and XDG_RUNTIME_DIR (and PIPEWIRE_RUNTIME_DIR) for its
+# clients. stop_sound_server ends it.
+# start_pulse_server WORK and stop_pulse_server do the same for PulseAudio's own server,
+# whose process is pulse_server_pid.
 
+sound_server_pids=()
 pulse_server_pid=
 
 # Polls COMMAND every 0.1 s for up to 10 s.
@@ -15,7 +21,26 @@ wait_for() {
   return 1
 }
 
-start_pulse_server() {
+start_sound_server() {
+  local kind=$1 work=$2
+  mkdir -p "$work/home" "$work/run"
+  case $kind in
+    pulseaudio) start_pulseaudio "$work" ;;
+    pipewire) start_pipewire "$work" pulse ;;
+    pipewire-only) start_pipewire "$work" ;;
+    *) echo "unknown sound server: $kind" >&2; return 1 ;;
+  esac
+  export PULSE_SERVER=unix:$work/native HOME=$work/home XDG_RUNTIME_DIR=$work/run
+  if [ "$kind" = pipewire-only ]; then
+    wait_for bash -c 'pw-metadata 0 default.audio.sink | grep -q capture'
+    return
+  fi
+  wait_for pactl info || return 1
+  # PipeWire's sink appears once WirePlumber has set it up.
+  wait_for bash -c 'pactl get-default-sink | grep -qx capture'
+}
+
+start_pulseaudio() {
   local work=$1
   cat >"$work/server.pa" <<PA
 load-module module-native-protocol-unix socket=$work/native auth-anonymous=1
@@ -24,18 +49,103 @@ set-default-sink capture
 PA
   # A server of our own, also when run as root: no system mode, no pid file, no exit
   # while idle, its state under the work directory.
-  mkdir -p "$work/home"
-  HOME=$work/home XDG_RUNTIME_DIR=$work/home XDG_CONFIG_HOME=$work/home \
+  HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home \
     pulseaudio -n -F "$work/server.pa" --daemonize=no --system=false --use-pid-file=false \
       --exit-idle-time=-1 --disallow-exit --log-target=stderr >"$work/server.log" 2>&1 &
   pulse_server_pid=$!
-  export PULSE_SERVER=unix:$work/native HOME=$work/home XDG_RUNTIME_DIR=$work/home
-  wait_for pactl info
+  sound_server_pids+=($!)
 }
 
-stop_pulse_server() {
-  [ -n "$pulse_server_pid" ] || return 0
-  kill "$pulse_server_pid" 2>/dev/null || true
-  wait "$pulse_server_pid" 2>/dev/null || true
-  pulse_server_pid=
+start_pulse_server() { start_sound_server pulseaudio "$1"; }
+stop_pulse_server() { stop_sound_server; }
+
+# As a desktop runs it: the daemon at 48 kHz with its null sink as the graph's driver,
+# WirePlumber linking streams to the default sink, and the pulse server as a client of
+# the daemon (what pipewire-pulse is; with a second argument only), each with a
+# configuration of its own.
+start_pipewire() {
+  local work=$1 pulse=${2:-}
+  local spa_libs='context.spa-libs = {
+    audio.convert.* = audioconvert/libspa-audioconvert
+    support.* = support/libspa-support
+}'
+  cat >"$work/pipewire.conf" <<CONF
+context.properties = { core.daemon = true core.name = pipewire-0 default.clock.rate = 48000 log.level = 1 }
+$spa_libs
+context.modules = [
+    { name = libpipewire-module-rt args = { nice.level = -11 } flags = [ ifexists nofail ] }
+    { name = libpipewire-module-protocol-native }
+    { name = libpipewire-module-profiler }
+    { name = libpipewire-module-metadata }
+    { name = libpipewire-module-spa-device-factory }
+    { name = libpipewire-module-spa-node-factory }
+    { name = libpipewire-module-client-node }
+    { name = libpipewire-module-client-device }
+    { name = libpipewire-module-access }
+    { name = libpipewire-module-adapter }
+    { name = libpipewire-module-link-factory }
+    { name = libpipewire-module-session-manager }
+]
+context.objects = [
+    { factory = metadata args = { metadata.name = default } }
+    { factory = spa-node-factory
+      args = { factory.name = support.node.driver node.name = Dummy-Driver
+               node.group = pipewire.dummy priority.driver = 20000 } }
+    { factory = adapter
+      args = { factory.name = support.null-audio-sink node.name = capture
+               node.description = capture media.class = Audio/Sink
+               audio.position = [ MONO ] object.linger = true
+               priority.driver = 30000 priority.session = 30000 } }
+]
+CONF
+  cat >"$work/wireplumber.conf" <<CONF
+context.properties = { log.level = 1 wireplumber.script-engine = lua-scripting }
+$spa_libs
+context.modules = [
+    { name = libpipewire-module-protocol-native }
+    { name = libpipewire-module-client-node }
+    { name = libpipewire-module-client-device }
+    { name = libpipewire-module-adapter }
+    { name = libpipewire-module-metadata }
+    { name = libpipewire-module-session-manager }
+]
+wireplumber.components = [
+    { name = libwireplumber-module-lua-scripting, type = module }
+    { name = main.lua, type = config/lua }
+    { name = policy.lua, type = config/lua }
+]
+CONF
+  cat >"$work/pipewire-pulse.conf" <<CONF
+context.properties = { log.level = 1 }
+$spa_libs
+context.modules = [
+    { name = libpipewire-module-rt args = { nice.level = -11 } flags = [ ifexists nofail ] }
+    { name = libpipewire-module-protocol-native }
+    { name = libpipewire-module-client-node }
+    { name = libpipewire-module-adapter }
+    { name = libpipewire-module-metadata }
+    { name = libpipewire-module-protocol-pulse args = { server.address = [ "unix:$work/native" ] } }
+]
+CONF
+  dbus-daemon --session --address="unix:path=$work/bus" --nofork --nopidfile >"$work/bus.log" 2>&1 &
+  sound_server_pids+=($!)
+  local env=(HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home XDG_STATE_HOME=$work/home
+             PIPEWIRE_RUNTIME_DIR=$work/run DBUS_SESSION_BUS_ADDRESS=unix:path=$work/bus)
+  env "${env[@]}" pipewire -c "$work/pipewire.conf" >"$work/server.log" 2>&1 &
+  sound_server_pids+=($!)
+  wait_for test -S "$work/run/pipewire-0"
+  env "${env[@]}" wireplumber -c "$work/wireplumber.conf" >"$work/wireplumber.log" 2>&1 &
+  sound_server_pids+=($!)
+  if [ -n "$pulse" ]; then
+    env "${env[@]}" pipewire -c "$work/pipewire-pulse.conf" >"$work/pulse.log" 2>&1 &
+    sound_server_pids+=($!)
+  fi
+  export PIPEWIRE_RUNTIME_DIR=$work/run
+}
+
+stop_sound_server() {
+  local pid
+  for pid in "${sound_server_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${sound_server_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  sound_server_pids=()
 }

@@ -34,12 +34,12 @@ fail() {
 start_pulse_server "$work" || fail "the PulseAudio server did not come up"
 
 has_recorder() { [ -n "$(pactl list short source-outputs)" ]; }
-parec -d capture.monitor --raw --format=s16le --rate=44100 --channels=1 --latency-msec=10 \
+parec -d capture.monitor --raw --format=s16le --rate=44100 --channels=1 --latency-msec=1000 \
   >"$work/recording.raw" &
 recorder_pid=$!
 wait_for has_recorder || fail "the recorder did not connect"
-# The null sink renders in large blocks until a low-latency client is connected; give
-# it time to settle before the tone starts.
+# The recorder asks for no low latency of its own (the library sets the sink's); give
+# the server time to settle before the tone starts.
 sleep 2
 
 timeout -k 5 20 "${player[@]}" 3 || fail "the tone player failed"

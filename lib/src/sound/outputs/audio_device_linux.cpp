@@ -1,14 +1,45 @@
 // SPDX-License-Identifier: MIT
-// The output on Linux: a PulseAudio server (or one that speaks its protocol) where one
-// answers, as its deep queue keeps a busy machine from starving it; SDL's otherwise, and
-// always where SDL_AUDIODRIVER names one of SDL's own drivers.
+// The output on Linux: a PulseAudio server (or PipeWire's, which speaks its protocol)
+// where one answers, as its deep queue keeps a busy machine from starving it; else SDL's
+// PipeWire driver, where PipeWire runs without its pulse server; else SDL's own choice
+// (ALSA, mostly), where the system has a sound card for it. SDL alone where
+// SDL_AUDIODRIVER names one of its drivers.
+#include <pthread.h>
+#include <sched.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "sound/audio_device.h"
 
+namespace {
+
+// Whether the kernel lists a sound card: without one, SDL's ALSA and OSS drivers have
+// nothing to open, and ALSA's library would only print its failure on stderr.
+bool HasSoundCard()
+{
+    std::ifstream cards("/proc/asound/cards");
+    std::string first;
+    return std::getline(cards, first) && first.find("no soundcards") == std::string::npos;
+}
+
+}  // namespace
+
 std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer)
 {
-    if (!std::getenv("SDL_AUDIODRIVER"))
-        if (auto device = OpenPulseAudioDevice(renderer)) return device;
-    return OpenSdlAudioDevice(renderer);
+    if (std::getenv("SDL_AUDIODRIVER")) return OpenSdlAudioDevice(renderer, nullptr);
+    if (auto device = OpenPulseAudioDevice(renderer)) return device;
+    if (auto device = OpenSdlAudioDevice(renderer, "pipewire")) return device;
+    return HasSoundCard() ? OpenSdlAudioDevice(renderer, nullptr) : nullptr;
+}
+
+void RaiseThreadPriority()
+{
+    static thread_local const bool raised = [] {
+        sched_param priority{};
+        priority.sched_priority = 10;
+        return pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) == 0;
+    }();
+    (void)raised;
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The audio output over PulseAudio's own interface. The server holds about 100 ms of
-// samples, so a busy machine that holds up this process does not leave it without any;
-// on a change, the part not yet read by the server is written again from a few
-// milliseconds past its read point, so the change is heard at once all the same.
+// The audio output over PulseAudio's own interface, which PipeWire's pulse server speaks
+// too. The server holds about 100 ms of samples, so a busy machine that holds up this
+// process does not leave it without any; yet it takes them in small requests, and its
+// sink runs at about one request's latency (PipeWire's graph at a block of that size),
+// not the queue's. On a change, the part not yet read by the server is written again
+// from a few milliseconds past its read point, so the change is heard at once.
 #include <fcntl.h>
 #include <pulse/pulseaudio.h>
 #include <unistd.h>
@@ -16,11 +18,11 @@
 
 namespace {
 
-constexpr int64_t QueueSamples = SampleRate / 10;  // what the server holds: 100 ms
-constexpr int64_t RequestSamples = SampleRate / 200;  // it asks for more every 5 ms
+constexpr int64_t QueueSamples = SampleRate / 10;     // what the server holds: 100 ms
+constexpr int64_t RequestSamples = SampleRate / 200;  // what it asks for at a time: 5 ms
 // How far past the server's read point, as last reported and carried forward by the
 // clock, a change is placed: room for the report's age and for the write's trip.
-constexpr int64_t ChangeMarginSamples = SampleRate / 100;
+constexpr int64_t ChangeMarginSamples = SampleRate / 200;
 
 class PulseAudioDevice : public AudioDevice {
 public:
@@ -28,7 +30,9 @@ public:
     ~PulseAudioDevice() override;
     bool Open();
     void Resume() override;
-    void Pause() override;
+    // The stream plays on, the renderer's silence, until the output is closed (the
+    // player closes it after a short idle): a start is then heard as soon as a change.
+    void Pause() override {}
     bool Lost() override { return lost_; }
 
 private:
@@ -51,8 +55,6 @@ private:
     // On the loop's thread only.
     int64_t base_ = 0;     // the renderer's time at the stream's sample 0
     int64_t written_ = 0;  // samples written to the stream
-    bool pausing_ = false;
-    int64_t pauseAt_ = 0;  // the stream is corked once the server has read this far
     std::vector<int16_t> samples_;
     // The server's read point as last reported.
     int64_t readIndex_ = 0;  // samples
@@ -100,6 +102,7 @@ void PulseAudioDevice::OnStreamState(pa_stream *stream, void *self)
 
 void PulseAudioDevice::OnWritable(pa_stream *, size_t bytes, void *self)
 {
+    RaiseThreadPriority();
     auto &device = *static_cast<PulseAudioDevice *>(self);
     device.NoteReadPoint();
     device.Write(bytes / 2);
@@ -149,11 +152,6 @@ void PulseAudioDevice::Write(size_t samples)
     pa_stream_write(stream_, samples_.data(), samples_.size() * 2, nullptr, rewrite ? from * 2 : 0,
                     rewrite ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
     written_ = from + static_cast<int64_t>(samples_.size());
-    if (pausing_ && readIndex_ >= pauseAt_) {
-        pausing_ = false;
-        reading_ = false;  // the read point stays where it is until the next resume
-        if (pa_operation *cork = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(cork);
-    }
 }
 
 bool PulseAudioDevice::WaitUntilReady()
@@ -201,8 +199,11 @@ bool PulseAudioDevice::Open()
         pa_stream_set_write_callback(stream_, OnWritable, this);
         base_ = renderer_.Now();
         wakeEvent_ = api->io_new(api, wake_[0], PA_IO_EVENT_INPUT, OnWake, this);
+        // Early requests: the server asks for each request as it is played, and sets its
+        // sink's latency (PipeWire: its block) to one request instead of to the queue.
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                                          PA_STREAM_NOT_MONOTONIC | PA_STREAM_START_CORKED);
+                                                          PA_STREAM_NOT_MONOTONIC | PA_STREAM_START_CORKED |
+                                                          PA_STREAM_EARLY_REQUESTS);
         ok = pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) >= 0 && WaitUntilReady();
     }
     pa_threaded_mainloop_unlock(loop_);
@@ -215,18 +216,7 @@ bool PulseAudioDevice::Open()
 void PulseAudioDevice::Resume()
 {
     pa_threaded_mainloop_lock(loop_);
-    pausing_ = false;
     if (pa_operation *cork = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(cork);
-    pa_threaded_mainloop_unlock(loop_);
-}
-
-// Corks the stream once the server has read all that was written, which ends in the
-// silence after the last fade.
-void PulseAudioDevice::Pause()
-{
-    pa_threaded_mainloop_lock(loop_);
-    pausing_ = true;
-    pauseAt_ = written_;
     pa_threaded_mainloop_unlock(loop_);
 }
 

@@ -4,32 +4,14 @@
 
 #include <SDL.h>
 
-#ifdef __linux__
-#include <pthread.h>
-#include <sched.h>
-#endif
-
 #include "tones/tone_image.h"
 #include "sound/tone_renderer.h"
 
 namespace {
 
-// The device thread fills small blocks, which a busy machine must not hold up: it asks
-// for real-time scheduling, which the system grants or not (then nothing changes).
-bool RaisePriority()
-{
-#ifdef __linux__
-    sched_param priority{};
-    priority.sched_priority = 10;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
-#endif
-    return true;
-}
-
 void FillOutput(void *renderer, Uint8 *stream, int length)
 {
-    static thread_local const bool raised = RaisePriority();
-    (void)raised;
+    RaiseThreadPriority();
     static_cast<ToneRenderer *>(renderer)->Render(reinterpret_cast<int16_t *>(stream),
                                                   static_cast<size_t>(length) / 2);
 }
@@ -53,11 +35,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer)
+std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer, const char *driver)
 {
     // A library leaves the process's signals alone: without this SDL would catch SIGINT
     // and SIGTERM, and its host would no longer end on them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (driver)
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+    else
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);  // SDL_AUDIODRIVER's, or SDL's own order
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
     SDL_AudioSpec wanted{};
     wanted.freq = SampleRate;

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Usage: pipewire_tone.sh MEASURE_TONE TONE_PLAYER
+# Where PipeWire runs without its pulse server, TONE_PLAYER's tone still sounds: it is
+# recorded from the null sink with PipeWire's own recorder and MEASURE_TONE checks its
+# pitch and level (recorded through two resamplers, 44.1 to 48 kHz and back, by a
+# recorder that may lose a block on a busy machine: checked on 1.4 s of the tone, the
+# best of three stretches). Then, with no sound server at all, a play fails at once with "No
+# such device" and nothing else is printed.
+set -euo pipefail
+measure=$1
+player=$2
+source "$(dirname "$0")/pulse_server.sh"
+
+work=$(mktemp -d)
+recorder_pid=
+cleanup() {
+  [ -z "$recorder_pid" ] || kill "$recorder_pid" 2>/dev/null || true
+  stop_sound_server
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+fail() {
+  echo "FAIL: $*" >&2
+  cat "$work"/*.log >&2 || true
+  exit 1
+}
+
+start_sound_server pipewire-only "$work" || fail "PipeWire did not come up"
+pw-record --target capture -P stream.capture.sink=true --rate 44100 --channels 1 --format s16 \
+  "$work/recording.wav" 2>"$work/recorder.log" &
+recorder_pid=$!
+sleep 1
+timeout -k 5 20 "$player" 3 || fail "the tone player failed"
+sleep 0.5
+kill -INT "$recorder_pid"
+wait "$recorder_pid" || true
+recorder_pid=
+python3 - "$work/recording.wav" "$work" <<'PY'
+import sys, wave
+frames = wave.open(sys.argv[1]).readframes(1 << 30)
+rate = 44100
+for k, start in enumerate((1.4, 2.0, 2.5)):  # the tone runs from about 1 s to 4 s
+    with open(f"{sys.argv[2]}/stretch{k}.raw", "wb") as out:
+        out.write(frames[2 * int(start * rate): 2 * int((start + 1.4) * rate)])
+PY
+measured=
+for k in 0 1 2; do
+  if python3 "$measure" "$work/stretch$k.raw"; then measured=1; break; fi
+done
+[ -n "$measured" ] || fail "the recorded tone is wrong"
+stop_sound_server
+
+# Nothing answers now, and nothing starts: no server may be spawned.
+start=$(date +%s%N)
+if PULSE_SERVER=unix:$work/none "$player" 1 2>"$work/nothing.err"; then fail "a play without any output succeeded"; fi
+took=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$(cat "$work/nothing.err")" = "PlaySinWav(440, 1, 0.4): No such device" ] ||
+  fail "without any output, stderr holds: $(cat "$work/nothing.err")"
+[ "$took" -lt 1000 ] || fail "the play without any output took $took ms"
+echo "PipeWire alone: the tone sounds; nothing at all: ENODEV in $took ms, stderr quiet"

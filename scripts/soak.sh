@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The long hold: builds the library (Release), starts a private PulseAudio server and a
+# private PipeWire with its pulse server side by side, keeps every core busy at nice 10,
+# and holds A (440 Hz) through each server for MINUTES minutes while soak.py watches
+# every second of it: dropouts, phase jumps, level dips and the player's memory.
+# Usage: soak.sh MINUTES   (a log per server is kept in SOAK_KEEP, if set)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+minutes=${1:?usage: soak.sh MINUTES}
+here=lib/tests/pulse
+
+bash scripts/install-deps.sh --tests >&2
+cmake -S . -B build-listen -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_APP=OFF -DBUILD_TESTING=ON >/dev/null
+cmake --build build-listen -j "$(nproc)" --target tone_player >/dev/null
+
+logs=${SOAK_KEEP:-$(mktemp -d)}
+mkdir -p "$logs"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+for _ in $(seq "$(nproc)"); do
+  nice -n 10 bash -c 'while :; do :; done' &
+  pids+=($!)
+done
+
+soak() {
+  local server=$1
+  work=$(mktemp -d)  # not local: the EXIT trap below uses it
+  source "$here/pulse_server.sh"
+  trap 'stop_sound_server; rm -rf "$work"' EXIT
+  start_sound_server "$server" "$work" || { echo "the $server server did not come up" >&2; exit 1; }
+  /usr/bin/python3 "$here/soak.py" $((minutes * 60)) build-listen/lib/tests/pulse/tone_player
+}
+status=0
+runs=()
+for server in pulseaudio pipewire; do
+  soak "$server" >"$logs/$server.log" 2>&1 &
+  runs+=($!)
+done
+echo "holding for $minutes min through PulseAudio and PipeWire, $(nproc) busy loops at nice 10; logs in $logs"
+for k in 0 1; do wait "${runs[$k]}" || status=1; done
+for server in pulseaudio pipewire; do echo "$server: $(tail -n 1 "$logs/$server.log")"; done
+exit $status
