@@ -32,7 +32,7 @@ case $how in
   *) echo "unknown way: $how" >&2; exit 2 ;;
 esac
 
-ldd "$work/consumer" | grep -q "libquelmo_wav.so.1 => $libdir/" \
+ldd "$work/consumer" | grep "libquelmo_wav.so.1 => $libdir/" >/dev/null \
   || { ldd "$work/consumer" >&2; exit 1; }
 "$work/consumer" "$work/tone.wav"
 python3 - "$work/tone.wav" <<'PYTHON'

@@ -19,11 +19,11 @@ shift $(($# > 0 ? 1 : 0))
 
 cf_protection=()
 start_file=$(cc -print-file-name=Scrt1.o)
-if ! readelf -n "$start_file" | grep -q 'x86 feature: IBT, SHSTK'; then
+if ! readelf -n "$start_file" | grep 'x86 feature: IBT, SHSTK' >/dev/null; then
   echo "$start_file has no control-flow protection: checking the objects for it"
   cf_protection=(--nocfprotection)
   for object in "$@"; do
-    readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' || { echo "no IBT, SHSTK: $object" >&2; exit 1; }
+    readelf -n "$object" | grep 'x86 feature: IBT, SHSTK' >/dev/null || { echo "no IBT, SHSTK: $object" >&2; exit 1; }
   done
 fi
 hardening-check --verbose "${binaries[@]}" || true
