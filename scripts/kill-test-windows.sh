@@ -12,12 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-wine=wine
-build=build-win32
-if ! wine --version >/dev/null 2>&1; then
-  wine=/usr/lib/wine/wine64
-  build=build-win64
-fi
+source scripts/wine-session.sh
+build=
 runs=100
 while getopts b:n: option; do
   case $option in
@@ -26,14 +22,19 @@ while getopts b:n: option; do
     *) exit 2 ;;
   esac
 done
+if [ -z "$build" ]; then
+  build=build-win64
+  wine_loader 32 >/dev/null && build=build-win32
+fi
+bits=32
+[[ $build == *64* ]] && bits=64
+wine=$(wine_loader $bits) || { echo "this machine runs no $bits-bit Windows programs" >&2; exit 1; }
 [ -e "$build/bin/save_loop.exe" ] || bash scripts/build-windows.sh
 
 work=$(mktemp -d)
-export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winepulse.drv,winealsa.drv,wineoss.drv=d"
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
-"$wine" wineboot --init >/dev/null 2>&1 </dev/null
-wineserver --wait
-wineserver -p  # one server for the whole run: a process starts in a fraction of a second
+trap 'stop_wine_session; rm -rf "$work"' EXIT
+start_wine_session "$work"
+export WINEDLLOVERRIDES="winepulse.drv,winealsa.drv,wineoss.drv=d"  # saves only: no sound output
 mkdir "$work/folder"
 
 python3 scripts/kill_test.py --prefix Z: "$runs" "$work/folder" "Wine" "$wine" "$build/bin/save_loop.exe"
