@@ -4,10 +4,14 @@
 # private PipeWire with its pulse server side by side, keeps every core busy at nice 10,
 # and holds A (440 Hz) through each server for MINUTES minutes while soak.py watches
 # every second of it: dropouts, phase jumps, level dips and the player's memory.
-# Usage: soak.sh MINUTES   (a log per server is kept in SOAK_KEEP, if set)
+# Usage: soak.sh MINUTES [SERVER...]   (pulseaudio, pipewire: both unless named; a log per
+# server is kept in SOAK_KEEP, if set)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-minutes=${1:?usage: soak.sh MINUTES}
+minutes=${1:?usage: soak.sh MINUTES [SERVER...]}
+shift
+servers=(pulseaudio pipewire)
+[ $# -eq 0 ] || servers=("$@")
 here=lib/tests/pulse
 
 bash scripts/install-deps.sh --tests >&2
@@ -39,11 +43,11 @@ soak() {
 }
 status=0
 runs=()
-for server in pulseaudio pipewire; do
+for server in "${servers[@]}"; do
   soak "$server" >"$logs/$server.log" 2>&1 &
   runs+=($!)
 done
-echo "holding for $minutes min through PulseAudio and PipeWire, $(nproc) busy loops at nice 10; logs in $logs"
-for k in 0 1; do wait "${runs[$k]}" || status=1; done
-for server in pulseaudio pipewire; do echo "$server: $(tail -n 1 "$logs/$server.log")"; done
+echo "holding for $minutes min through ${servers[*]}, $(nproc) busy loops at nice 10; logs in $logs"
+for run in "${runs[@]}"; do wait "$run" || status=1; done
+for server in "${servers[@]}"; do echo "$server: $(tail -n 1 "$logs/$server.log")"; done
 exit $status
