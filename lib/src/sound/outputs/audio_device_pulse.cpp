@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The audio output over PulseAudio's own interface, which PipeWire's pulse server speaks
-// too. The server holds about 100 ms of samples, so a busy machine that holds up this
-// process does not leave it without any; yet it takes them in small requests, and its
-// sink runs at about one request's latency (PipeWire's graph at a block of that size),
-// not the queue's. On a change, the part not yet read by the server is written again
+// too. The server holds about 300 ms of samples, so a busy machine that holds up this
+// process, or the server's main thread that carries them, does not leave it without any;
+// yet it takes them in small requests, and its sink runs at about one request's latency
+// (PipeWire's graph at a block of that size), not the queue's. On a change, the part not yet read by the server is written again
 // from a few milliseconds past its read point, so the change is heard at once.
 #include <fcntl.h>
 #include <pulse/pulseaudio.h>
@@ -18,7 +18,11 @@
 
 namespace {
 
-constexpr int64_t QueueSamples = SampleRate / 10;     // what the server holds: 100 ms
+// What the server holds: 300 ms. PulseAudio's main thread, which passes each request and
+// each write between the client and the sink, is not a real-time one: on a machine kept
+// busy by other work it was seen to wait for a core for 40 to 145 ms in a second, and with
+// 100 ms held its sink ran dry a dozen times in half an hour.
+constexpr int64_t QueueSamples = SampleRate * 3 / 10;
 constexpr int64_t RequestSamples = SampleRate / 200;  // what it asks for at a time: 5 ms
 // How far past the server's read point, as last reported and carried forward by the
 // clock, a change is placed: room for the report's age and for the write's trip.
