@@ -40,6 +40,7 @@ FRAME = 1024
 HOP = 256
 CLICK_BAND_HZ = 12000
 ZERO_RUN = 16
+LATE_BLOCK = 0.010  # seconds
 
 
 def record(recorder, blocks, stop):
@@ -66,8 +67,12 @@ def start_between(starts, first, last):
     does not count. A block that came late, or whose sink latency was reported short,
     tells too late a time; one that PipeWire handed over whole at the cycle that
     completed it tells up to a cycle too early: the 90th percentile, which errs late
-    rather than early (so latencies err long)."""
-    near = [s for heard, s in starts if first <= heard <= last] or [s for _, s in starts]
+    rather than early (so latencies err long). But not of the blocks that tell a time
+    more than LATE_BLOCK later than most: for a second or so after a stream joins and
+    the sink's latency changes, PulseAudio's stamps read 15 to 40 ms late, while the
+    recording itself shows every call of that second heard as soon as the later ones."""
+    near = np.array([s for heard, s in starts if first <= heard <= last] or [s for _, s in starts])
+    near = near[near <= np.median(near) + LATE_BLOCK]
     return float(np.percentile(near, 90))
 
 
