@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "sound/audio_device.h"
@@ -20,9 +20,8 @@ namespace {
 
 // The graph's cycle this stream asks for: 5.3 ms.
 constexpr const char *NodeLatency = "256/48000";
-// How long the stream may take to be linked to a sink and run. A PipeWire that does not
-// play sound (one run for screen sharing beside PulseAudio) never runs it.
-constexpr int64_t LinkTimeoutNs = 2 * SPA_NSEC_PER_SEC;
+// How long the daemon may take to answer and to link the stream to a sink.
+constexpr int64_t OpenTimeoutNs = 2 * SPA_NSEC_PER_SEC;
 
 class PipeWireDevice : public AudioDevice {
 public:
@@ -37,6 +36,10 @@ private:
     static void OnProcess(void *self);
     static void OnStreamState(void *self, pw_stream_state, pw_stream_state state, const char *);
     static void OnCoreError(void *self, uint32_t id, int, int, const char *);
+    static void OnCoreDone(void *self, uint32_t id, int seq);
+    static void OnGlobal(void *self, uint32_t, uint32_t, const char *type, uint32_t, const spa_dict *props);
+    bool HasSink();
+    bool WaitFor(const bool &done);
 
     ToneRenderer &renderer_;
     pw_thread_loop *loop_ = nullptr;
@@ -48,7 +51,12 @@ private:
     pw_core_events coreEvents_{};
     pw_stream_events streamEvents_{};
     std::atomic<bool> lost_{false};
-    bool running_ = false;  // under the loop's lock
+    // Under the loop's lock, while opening.
+    timespec deadline_{};
+    bool hasSink_ = false;
+    int syncSeq_ = 0;
+    bool synced_ = false;
+    bool running_ = false;
 };
 
 PipeWireDevice::~PipeWireDevice()
@@ -97,6 +105,46 @@ void PipeWireDevice::OnCoreError(void *self, uint32_t id, int, int, const char *
     pw_thread_loop_signal(device.loop_, false);
 }
 
+void PipeWireDevice::OnCoreDone(void *self, uint32_t id, int seq)
+{
+    auto &device = *static_cast<PipeWireDevice *>(self);
+    if (id == PW_ID_CORE && seq == device.syncSeq_) device.synced_ = true;
+    pw_thread_loop_signal(device.loop_, false);
+}
+
+void PipeWireDevice::OnGlobal(void *self, uint32_t, uint32_t, const char *type, uint32_t, const spa_dict *props)
+{
+    const char *mediaClass = props ? spa_dict_lookup(props, PW_KEY_MEDIA_CLASS) : nullptr;
+    if (std::strcmp(type, PW_TYPE_INTERFACE_Node) == 0 && mediaClass && std::strcmp(mediaClass, "Audio/Sink") == 0)
+        static_cast<PipeWireDevice *>(self)->hasSink_ = true;
+}
+
+// Whether the daemon has a sink to play to: one run for screen sharing only, beside a
+// PulseAudio server, has none, and a stream would never be linked.
+bool PipeWireDevice::HasSink()
+{
+    pw_registry *registry = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
+    if (!registry) return false;
+    pw_registry_events events{};
+    events.version = PW_VERSION_REGISTRY_EVENTS;
+    events.global = OnGlobal;
+    spa_hook listener{};
+    pw_registry_add_listener(registry, &listener, &events, this);
+    syncSeq_ = pw_core_sync(core_, PW_ID_CORE, 0);  // answered once every global is listed
+    const bool listed = WaitFor(synced_);
+    spa_hook_remove(&listener);
+    pw_proxy_destroy(reinterpret_cast<pw_proxy *>(registry));
+    return listed && hasSink_;
+}
+
+// Waits on the loop until done, the output is lost or the opening takes too long.
+bool PipeWireDevice::WaitFor(const bool &done)
+{
+    while (!done && !lost_)
+        if (pw_thread_loop_timed_wait_full(loop_, &deadline_) != 0) return false;
+    return done && !lost_;
+}
+
 bool PipeWireDevice::Open()
 {
     static std::once_flag initialized;
@@ -106,13 +154,18 @@ bool PipeWireDevice::Open()
     context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
     if (!context_ || pw_thread_loop_start(loop_) < 0) return false;
     pw_thread_loop_lock(loop_);
+    pw_thread_loop_get_time(loop_, &deadline_, OpenTimeoutNs);
     // Fails at once where no PipeWire daemon listens.
     core_ = pw_context_connect(context_, nullptr, 0);
     bool ok = core_ != nullptr;
     if (ok) {
         coreEvents_.version = PW_VERSION_CORE_EVENTS;
+        coreEvents_.done = OnCoreDone;
         coreEvents_.error = OnCoreError;
         pw_core_add_listener(core_, &coreListener_, &coreEvents_, this);
+        ok = HasSink();
+    }
+    if (ok) {
         stream_ = pw_stream_new(core_, "tone",
                                 pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
                                                   PW_KEY_MEDIA_ROLE, "Music", PW_KEY_NODE_NAME, "quelmo_wav",
@@ -137,12 +190,7 @@ bool PipeWireDevice::Open()
                                                         PW_STREAM_FLAG_RT_PROCESS);
         ok = pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) == 0;
     }
-    // Ready once linked to a sink and running.
-    timespec deadline;
-    pw_thread_loop_get_time(loop_, &deadline, LinkTimeoutNs);
-    while (ok && !running_ && !lost_ && pw_thread_loop_timed_wait_full(loop_, &deadline) == 0) {
-    }
-    ok = ok && running_ && !lost_;
+    ok = ok && WaitFor(running_);  // linked to a sink and running
     pw_thread_loop_unlock(loop_);
     return ok;
 }
