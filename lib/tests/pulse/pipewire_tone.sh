@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Usage: pipewire_tone.sh MEASURE_TONE TONE_PLAYER
-# Where PipeWire runs without its pulse server, TONE_PLAYER's tone still sounds: it is
+# Where PipeWire runs without its pulse server, TONE_PLAYER's tone still sounds, through
+# the library's own PipeWire stream (its node is in the graph while it plays): it is
 # recorded from the null sink with PipeWire's own recorder and MEASURE_TONE checks its
 # pitch and level (recorded through two resamplers, 44.1 to 48 kHz and back, by a
 # recorder that may lose a block on a busy machine: checked on 1.4 s of the tone, the
@@ -32,7 +33,11 @@ pw-record --target capture -P stream.capture.sink=true --rate 44100 --channels 1
   "$work/recording.wav" 2>"$work/recorder.log" &
 recorder_pid=$!
 sleep 1
-timeout -k 5 20 "$player" 3 || fail "the tone player failed"
+timeout -k 5 20 "$player" 3 &
+player_pid=$!
+sleep 1.5
+pw-dump | grep -q '"node.name": "quelmo_wav"' || fail "the tone does not go through the library's PipeWire stream"
+wait "$player_pid" || fail "the tone player failed"
 sleep 0.5
 kill -INT "$recorder_pid"
 wait "$recorder_pid" || true
