@@ -33,10 +33,11 @@ pw-record --target capture -P stream.capture.sink=true --rate 44100 --channels 1
   "$work/recording.wav" 2>"$work/recorder.log" &
 recorder_pid=$!
 sleep 1
+# The library's node in the graph (read whole: grep -q leaving early would fail the pipe).
+has_own_stream() { grep -q '"node.name": "quelmo_wav"' <<<"$(pw-dump)"; }
 timeout -k 5 20 "$player" 3 &
 player_pid=$!
-sleep 1.5
-pw-dump | grep -q '"node.name": "quelmo_wav"' || fail "the tone does not go through the library's PipeWire stream"
+wait_for has_own_stream || fail "the tone does not go through the library's PipeWire stream"
 wait "$player_pid" || fail "the tone player failed"
 sleep 0.5
 kill -INT "$recorder_pid"
