@@ -6,8 +6,9 @@
 # recorded from the null sink with PipeWire's own recorder and MEASURE_TONE checks its
 # pitch and level (recorded through two resamplers, 44.1 to 48 kHz and back, by a
 # recorder that may lose a block on a busy machine: checked on 1.4 s of the tone, the
-# best of three stretches). Then, with no sound server at all, a play fails at once with "No
-# such device" and nothing else is printed.
+# best of three stretches). Beside PulseAudio, a PipeWire without any sink is passed over:
+# the tone goes through PulseAudio at once. Then, with no sound server at all, a play
+# fails at once with "No such device" and nothing else is printed.
 set -euo pipefail
 measure=$1
 player=$2
@@ -58,6 +59,23 @@ done
 [ -n "$measured" ] || fail "the recorded tone is wrong"
 stop_sound_server
 
+# A PipeWire with no sink to play to (one run for screen sharing only) beside PulseAudio:
+# the tone goes through PulseAudio, without a wait for PipeWire to link it anywhere.
+start_sound_server pulseaudio "$work/pa" || fail "PulseAudio did not come up"
+pulse=$PULSE_SERVER
+start_sound_server pipewire-only "$work/pw" || fail "PipeWire did not come up"
+sink=$(pw-cli ls Node | awk '/id [0-9]+,/ { id = $2 } /node.name = "capture"/ { print id + 0 }')
+pw-cli destroy "$sink" >/dev/null || fail "PipeWire's sink could not be taken away"
+has_pulse_stream() { [ -n "$(PULSE_SERVER=$pulse pactl list short sink-inputs)" ]; }
+start=$(date +%s%N)
+PULSE_SERVER=$pulse timeout -k 5 20 "$player" 1 &
+player_pid=$!
+wait_for has_pulse_stream || fail "beside a PipeWire without a sink, the tone does not go through PulseAudio"
+wait "$player_pid" || fail "the tone player failed beside a PipeWire without a sink"
+took=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$took" -lt 2900 ] || fail "a 1 s tone beside a PipeWire without a sink took $took ms"
+stop_sound_server
+
 # Nothing answers now, and nothing starts: no server may be spawned.
 start=$(date +%s%N)
 if PULSE_SERVER=unix:$work/none "$player" 1 2>"$work/nothing.err"; then fail "a play without any output succeeded"; fi
@@ -65,4 +83,5 @@ took=$(( ($(date +%s%N) - start) / 1000000 ))
 [ "$(cat "$work/nothing.err")" = "PlaySinWav(440, 1, 0.4): No such device" ] ||
   fail "without any output, stderr holds: $(cat "$work/nothing.err")"
 [ "$took" -lt 1000 ] || fail "the play without any output took $took ms"
-echo "PipeWire alone: the tone sounds; nothing at all: ENODEV in $took ms, stderr quiet"
+echo "PipeWire alone: the tone sounds; beside PulseAudio without a sink: through PulseAudio;" \
+  "nothing at all: ENODEV in $took ms, stderr quiet"
