@@ -6,7 +6,8 @@
 # recorded from the null sink with PipeWire's own recorder and MEASURE_TONE checks its
 # pitch and level (recorded through two resamplers, 44.1 to 48 kHz and back, by a
 # recorder that may lose a block on a busy machine: checked on 1.4 s of the tone, the
-# best of three stretches). Beside PulseAudio, a PipeWire without any sink is passed over:
+# best of three stretches). With PipeWire's pulse server running too, it still takes
+# PipeWire's own way. Beside PulseAudio, a PipeWire without any sink is passed over:
 # the tone goes through PulseAudio at once. Then, with no sound server at all, a play
 # fails at once with "No such device" and nothing else is printed.
 set -euo pipefail
@@ -34,11 +35,23 @@ pw-record --target capture -P stream.capture.sink=true --rate 44100 --channels 1
   "$work/recording.wav" 2>"$work/recorder.log" &
 recorder_pid=$!
 sleep 1
-# The library's node in the graph (read whole: grep -q leaving early would fail the pipe).
-has_own_stream() { grep -q '"node.name": "quelmo_wav"' <<<"$(pw-dump)"; }
+# The library's own node in the graph, not one that a pulse server made for its client.
+has_own_stream() {
+  pw-dump | python3 -c 'import json, sys
+nodes = [(o.get("info") or {}).get("props") or {} for o in json.load(sys.stdin)]
+sys.exit(not any(p.get("node.name") == "quelmo_wav" and "client.api" not in p for p in nodes))'
+}
+# Waits a few seconds, while the tone plays, for that node to show.
+own_stream_shows() {
+  local deadline=$((SECONDS + 5))
+  until has_own_stream; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
 timeout -k 5 20 "$player" 3 &
 player_pid=$!
-wait_for has_own_stream || fail "the tone does not go through the library's PipeWire stream"
+own_stream_shows || fail "the tone does not go through the library's PipeWire stream"
 wait "$player_pid" || fail "the tone player failed"
 sleep 0.5
 kill -INT "$recorder_pid"
@@ -57,6 +70,14 @@ for k in 0 1 2; do
   if python3 "$measure" "$work/stretch$k.raw"; then measured=1; break; fi
 done
 [ -n "$measured" ] || fail "the recorded tone is wrong"
+stop_sound_server
+
+# With its pulse server running too, the library still takes PipeWire's own way.
+start_sound_server pipewire "$work/pp" || fail "PipeWire with its pulse server did not come up"
+timeout -k 5 20 "$player" 2 2 &
+player_pid=$!
+own_stream_shows || fail "beside PipeWire's pulse server, the tone does not go through the library's own stream"
+wait "$player_pid" || fail "the tone player failed beside PipeWire's pulse server"
 stop_sound_server
 
 # A PipeWire with no sink to play to (one run for screen sharing only) beside PulseAudio:
@@ -83,5 +104,6 @@ took=$(( ($(date +%s%N) - start) / 1000000 ))
 [ "$(cat "$work/nothing.err")" = "PlaySinWav(440, 1, 0.4): No such device" ] ||
   fail "without any output, stderr holds: $(cat "$work/nothing.err")"
 [ "$took" -lt 1000 ] || fail "the play without any output took $took ms"
-echo "PipeWire alone: the tone sounds; beside PulseAudio without a sink: through PulseAudio;" \
+echo "PipeWire alone: the tone sounds; with its pulse server: still its own stream;" \
+  "beside PulseAudio without a sink: through PulseAudio;" \
   "nothing at all: ENODEV in $took ms, stderr quiet"
