@@ -6,7 +6,7 @@
 # recorded from the null sink with PipeWire's own recorder and MEASURE_TONE checks its
 # pitch and level (recorded through two resamplers, 44.1 to 48 kHz and back, by a
 # recorder that may lose a block on a busy machine: checked on 1.4 s of the tone, the
-# best of three stretches). With PipeWire's pulse server running too, it still takes
+# best of three stretches apart). With PipeWire's pulse server running too, it still takes
 # PipeWire's own way. Beside PulseAudio, a PipeWire without any sink is passed over:
 # the tone goes through PulseAudio at once. Then, with no sound server at all, a play
 # fails at once with "No such device" and nothing else is printed.
@@ -49,7 +49,7 @@ own_stream_shows() {
     sleep 0.1
   done
 }
-timeout -k 5 20 "$player" 3 &
+timeout -k 5 20 "$player" 5 &
 player_pid=$!
 own_stream_shows || fail "the tone does not go through the library's PipeWire stream"
 wait "$player_pid" || fail "the tone player failed"
@@ -61,7 +61,7 @@ python3 - "$work/recording.wav" "$work" <<'PY'
 import sys, wave
 frames = wave.open(sys.argv[1]).readframes(1 << 30)
 rate = 44100
-for k, start in enumerate((1.4, 2.0, 2.5)):  # the tone runs from about 1 s to 4 s
+for k, start in enumerate((1.4, 2.8, 4.2)):  # the tone runs from about 1 s to 6 s
     with open(f"{sys.argv[2]}/stretch{k}.raw", "wb") as out:
         out.write(frames[2 * int(start * rate): 2 * int((start + 1.4) * rate)])
 PY
