@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
-  libsdl2-dev libpulse-dev
+  libsdl2-dev libpulse-dev libpipewire-0.3-dev
   fonts-dejavu-core fonts-terminus
 )
 package_tools=(dpkg-dev file binutils)

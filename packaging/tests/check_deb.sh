@@ -81,7 +81,7 @@ depends_on() {
     [[ ", $depends," == *", $package "* ]] || fail "$(basename "$deb") Depends lacks $package: $depends"
   done
 }
-depends_on "$library_deb" libc6 libstdc++6 libsdl2-2.0-0 libpulse0
+depends_on "$library_deb" libc6 libstdc++6 libsdl2-2.0-0 libpulse0 libpipewire-0.3-0
 depends_on "$program_deb" libquelmo-wav1 libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6
 
 # The library's control files: its symbols exactly the library's (dpkg-gensymbols

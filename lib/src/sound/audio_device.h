@@ -37,6 +37,7 @@ bool ProcessEnding();
 // which fills small blocks a busy machine must not hold up; the system grants it or not
 // (then nothing changes).
 void RaiseThreadPriority();
+std::unique_ptr<AudioDevice> OpenPipeWireDevice(ToneRenderer &renderer);
 std::unique_ptr<AudioDevice> OpenPulseAudioDevice(ToneRenderer &renderer);
 // SDL's output through the driver named, or through SDL's own choice if null.
 std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer, const char *driver);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The output on Linux: a PulseAudio server (or PipeWire's, which speaks its protocol)
-// where one answers, as its deep queue keeps a busy machine from starving it; else SDL's
-// PipeWire driver, where PipeWire runs without its pulse server; else SDL's own choice
-// (ALSA, mostly), where the system has a sound card for it. SDL alone where
-// SDL_AUDIODRIVER names one of its drivers.
+// The output on Linux: PipeWire's own stream where a PipeWire daemon plays sound, as it
+// asks for each block just in time; else a PulseAudio server, as its deep queue keeps a
+// busy machine from starving it; else SDL's PipeWire driver; else SDL's own choice (ALSA,
+// mostly), where the system has a sound card for it. SDL alone where SDL_AUDIODRIVER
+// names one of its drivers.
 #include <pthread.h>
 #include <sched.h>
 
@@ -29,6 +29,7 @@ bool HasSoundCard()
 std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer)
 {
     if (std::getenv("SDL_AUDIODRIVER")) return OpenSdlAudioDevice(renderer, nullptr);
+    if (auto device = OpenPipeWireDevice(renderer)) return device;
     if (auto device = OpenPulseAudioDevice(renderer)) return device;
     if (auto device = OpenSdlAudioDevice(renderer, "pipewire")) return device;
     return HasSoundCard() ? OpenSdlAudioDevice(renderer, nullptr) : nullptr;
