@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The audio output on Windows Vista and later: the shared-mode audio client (WASAPI),
 // event-driven. A thread of the device's own, registered for audio scheduling (MMCSS)
-// where the system offers it, wakes at every period of the audio engine, and every few
+// where the system offers it, wakes at every period of the audio engine, every few
 // milliseconds between, and as soon as a sound is changed, and tops the client's buffer
-// up to a short queue, so that a change is heard at most a queue's length later. What is still queued is the client's padding,
-// or less where the process's clock tells that more has played since the start: a
-// driver whose padding only moves at its own timer (Wine's), held up on a busy machine,
-// then still gets its samples in time.
+// up to a short queue, so that a change is heard about a queue's length later. What is
+// still queued is the client's padding, or less where the process's clock tells that
+// more has played since the start: a driver whose padding only moves at a timer of its
+// own (Wine's), held up on a busy machine, then still gets its samples in time.
 #include <windows.h>
 #include <audioclient.h>
 #include <avrt.h>
@@ -22,15 +22,23 @@
 
 namespace {
 
-// What is kept queued in the client's buffer, a start's first fill included: 15 ms, one
-// and a half periods of the audio engine.
-constexpr UINT32 QueueFrames = SampleRate * 15 / 1000;
-// The buffer asked for, in units of 100 ns: 100 ms, room for what the clock adds while
-// the padding lags.
+// What is kept queued in the client's buffer while the thread is woken in time: 20 ms,
+// two periods of the audio engine.
+constexpr int64_t QueueFrames = SampleRate * 20 / 1000;
+// Whenever the thread finds less than 4 ms still to play (it was held up, and nearly or
+// really ran dry), the queue deepens by 5 ms, up to 40 ms; after every 2 s without, it
+// goes back by as much. So a busy machine, or Wine's driver, whose timer it holds up,
+// gets a deeper queue, and a quiet one the short queue.
+constexpr int64_t NearlyDryFrames = SampleRate * 4 / 1000;
+constexpr int64_t DeepenFrames = SampleRate * 5 / 1000;
+constexpr int64_t DeepestFrames = SampleRate * 40 / 1000;
+constexpr int64_t CalmFrames = SampleRate * 2;
+// The buffer asked for, in units of 100 ns: 100 ms, all of it filled at a start, when
+// Wine's driver counts periods as played before its server has begun to play them.
 constexpr REFERENCE_TIME BufferDuration = 100 * 10000;
 // How long the thread waits for the engine's event, while the client runs, before it
 // looks again by the clock.
-constexpr DWORD LookMs = 2;
+constexpr DWORD LookMs = 5;
 // How far the clock may tell that more has played than the padding does: 30 ms, what
 // Wine's driver keeps on its sound server. Past that the padding is believed (a device
 // that really stalled), so that what the clock adds never delays a change by more.
@@ -137,10 +145,10 @@ private:
         while (!closing_ && !lost_) {
             const bool running = running_;
             if (running && !started_) {
-                TopUp(QueueFrames, 0);
+                TopUp(bufferFrames_, 0);
                 started_ = SUCCEEDED(client_->Start());
                 lost_ = !started_;
-                QueryPerformanceCounter(&startedAt_);
+                startedAt_ = ClockFrames();
                 clockShift_ = 0;
                 pauseAt_ = -1;
             } else if (started_) {
@@ -157,8 +165,10 @@ private:
                     started_ = false;
                     written_ = 0;
                 } else {
-                    const int64_t unplayed = Unplayed(queued);
-                    if (unplayed < QueueFrames) TopUp(static_cast<UINT32>(QueueFrames - unplayed), queued);
+                    const int64_t now = ClockFrames();
+                    const int64_t unplayed = Unplayed(queued, now);
+                    Deepen(unplayed, now);
+                    if (unplayed < depth_) TopUp(static_cast<UINT32>(depth_ - unplayed), queued);
                 }
             }
             WaitForMultipleObjects(2, events, FALSE, started_ ? LookMs : INFINITE);
@@ -169,12 +179,9 @@ private:
     // where the clock tells that more has played (up to MaxLeadFrames fewer). Where the
     // padding tells that more has played, the clock is set by it; where it lags, the
     // clock leans slowly to it, so that the two clocks' drift does not add up.
-    int64_t Unplayed(UINT32 padding)
+    int64_t Unplayed(UINT32 padding, int64_t now)
     {
-        LARGE_INTEGER now, ticksPerSecond;
-        QueryPerformanceCounter(&now);
-        QueryPerformanceFrequency(&ticksPerSecond);
-        const int64_t played = (now.QuadPart - startedAt_.QuadPart) * SampleRate / ticksPerSecond.QuadPart;
+        const int64_t played = now - startedAt_;
         const int64_t byClock = written_ - played + clockShift_;
         const int64_t lead = static_cast<int64_t>(padding) - byClock;  // what the clock plays ahead
         if (lead < 0)
@@ -184,6 +191,29 @@ private:
         else
             clockShift_ += lead / 128;
         return written_ - played + clockShift_;
+    }
+
+    // Deepens the queue when the thread came nearly dry, or takes it back a step when it
+    // has not for a while.
+    void Deepen(int64_t unplayed, int64_t now)
+    {
+        if (unplayed < NearlyDryFrames) {
+            depth_ = std::min(depth_ + DeepenFrames, DeepestFrames);
+            calmSince_ = now;
+        } else if (depth_ > QueueFrames && now - calmSince_ >= CalmFrames) {
+            depth_ -= DeepenFrames;
+            calmSince_ = now;
+        }
+    }
+
+    // The process's clock, in frames.
+    static int64_t ClockFrames()
+    {
+        LARGE_INTEGER now, ticksPerSecond;
+        QueryPerformanceCounter(&now);
+        QueryPerformanceFrequency(&ticksPerSecond);
+        const int64_t second = ticksPerSecond.QuadPart;
+        return now.QuadPart / second * SampleRate + now.QuadPart % second * SampleRate / second;
     }
 
     // Gives the client frames more from the renderer, as many as its buffer has room for
@@ -213,9 +243,11 @@ private:
     IAudioRenderClient *render_ = nullptr;
     UINT32 bufferFrames_ = 0;
     bool started_ = false;
-    LARGE_INTEGER startedAt_{};  // the process's clock when the client was last started
-    int64_t clockShift_ = 0;     // frames the clock's count of those played is set back by
-    int64_t written_ = 0;        // frames given to the client since it was last started
+    int64_t startedAt_ = 0;         // the clock when the client was last started
+    int64_t clockShift_ = 0;        // frames the clock's count of those played is set back by
+    int64_t depth_ = QueueFrames;   // the queue kept
+    int64_t calmSince_ = 0;         // the clock when the queue was last deepened or taken back
+    int64_t written_ = 0;           // frames given to the client since it was last started
     std::vector<int16_t> samples_;
     int64_t pauseAt_ = -1;  // while pausing, the frames written when the pause was asked
 };
