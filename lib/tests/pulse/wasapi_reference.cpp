@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A yardstick for the Windows output: the smallest shared-mode audio client that sounds
-// a sine, event-driven, keeping as many samples queued as the library's output does, by
-// the client's padding alone. Dropouts that it suffers are the system's (or Wine's); the
-// library's output should suffer no more.
+// a sine, event-driven, keeping as many samples queued as the library's output does when
+// the machine keeps up, by the client's padding alone. Dropouts that it suffers are the
+// system's (or Wine's); the library's output should suffer no more.
 #include "wasapi_reference.h"
 
 #include <windows.h>
@@ -16,8 +16,8 @@
 namespace {
 
 constexpr UINT32 Rate = 44100;
-constexpr UINT32 Queue = Rate * 15 / 1000;  // as the library's output keeps: 15 ms, a start's
-                                            // first fill too
+constexpr UINT32 Queue = Rate * 2 / 100;  // as the library's output keeps at first: 20 ms,
+                                          // and as it does, a whole buffer (100 ms) at the start
 constexpr double Ramp = Rate / 100;  // a 10 ms ramp at each end, so neither clicks
 
 }  // namespace
@@ -44,11 +44,14 @@ bool SoundReference(double Freq, double Vol, double seconds, void (*started)(), 
     const uint64_t total = static_cast<uint64_t>(seconds * Rate);
     uint64_t k = 0;
     bool running = false;
+    UINT32 buffer = 0;
+    ok = ok && SUCCEEDED(client->GetBufferSize(&buffer));
     while (ok && k < total) {
         UINT32 queued = 0;
         BYTE *data = nullptr;
         ok = SUCCEEDED(client->GetCurrentPadding(&queued));
-        const UINT32 frames = queued < Queue ? Queue - queued : 0;
+        const UINT32 wanted = running ? Queue : buffer;
+        const UINT32 frames = queued < wanted ? wanted - queued : 0;
         if (ok && frames && SUCCEEDED(render->GetBuffer(frames, &data))) {
             auto *out = reinterpret_cast<int16_t *>(data);
             for (UINT32 i = 0; i < frames; ++i, ++k) {
