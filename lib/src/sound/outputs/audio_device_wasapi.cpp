@@ -178,7 +178,9 @@ private:
     // Of the frames given since the start, those still to play: the padding, or fewer
     // where the clock tells that more has played (up to MaxLeadFrames fewer). Where the
     // padding tells that more has played, the clock is set by it; where it lags, the
-    // clock leans slowly to it, so that the two clocks' drift does not add up.
+    // clock leans slowly to it, so that the two clocks' drift does not add up. Where the
+    // clock tells that all has played and more, the device ran dry: what is given next
+    // plays from now, and the clock is set so.
     int64_t Unplayed(UINT32 padding, int64_t now)
     {
         const int64_t played = now - startedAt_;
@@ -190,7 +192,9 @@ private:
             clockShift_ += lead - MaxLeadFrames;
         else
             clockShift_ += lead / 128;
-        return written_ - played + clockShift_;
+        const int64_t unplayed = written_ - played + clockShift_;
+        if (unplayed < 0) clockShift_ -= unplayed;
+        return std::max<int64_t>(unplayed, 0);
     }
 
     // Deepens the queue when the thread came nearly dry, or takes it back a step when it
