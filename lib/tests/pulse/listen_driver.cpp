@@ -130,9 +130,20 @@ const std::vector<Scenario> &Scenarios()
              Wait(20);
              return p.Stop() && ok;
          }},
+        {"once-play", [](Program &) {
+             bool ok = Call("once", 440, 1.0, 0.8);
+             Wait(1.5);
+             ok &= Call("once", 659.25, 1.0, 0.8);
+             Wait(0.4);
+             ok &= Call("stop", 0.0, 0.0, 0.0);
+             Wait(0.3);
+             return ok;
+         }},
 #ifdef _WIN32
         {"reference hold", [](Program &p) {
-             // The held note's tone through the test's own minimal client, queued as deep.
+             // The held note's tone through the test's own minimal client, queued as deep;
+             // last, as its stream changes the server's latency as the output's opening
+             // does, and the output closes while it plays.
              p.settings.Note = 3;
              p.settings.Oct = -1;
              p.settings.Tuning += 1;
@@ -143,15 +154,6 @@ const std::vector<Scenario> &Scenarios()
                                    [] { Log("stop", 0, 0, Now()); });
          }},
 #endif
-        {"once-play", [](Program &) {
-             bool ok = Call("once", 440, 1.0, 0.8);
-             Wait(1.5);
-             ok &= Call("once", 659.25, 1.0, 0.8);
-             Wait(0.4);
-             ok &= Call("stop", 0.0, 0.0, 0.0);
-             Wait(0.3);
-             return ok;
-         }},
     };
     return all;
 }
@@ -169,6 +171,13 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         Wait(0.005);
     }
+    // The output is opened first, at volume 0, and given time to settle: Wine's driver
+    // connecting its stream changes the server's latency, and the recorder hears of it
+    // only at its next timing update, up to a second later, so that the first
+    // scenario's latencies would be measured long.
+    ok = PlaySinWav(440, 1.0, 0.0) != 0;
+    Wait(1.5);
+    ok = PlaySinWav(0.0, 0.0, 0.0) != 0 && ok;
 #endif
     for (const Scenario &scenario : Scenarios()) {
         if (std::string(scenario.name).find(only) == std::string::npos) continue;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A yardstick for the Windows output: the smallest shared-mode audio client that sounds
-// a sine, event-driven, keeping the same number of samples queued as the library's
-// output does. Dropouts that it suffers too are the system's (or Wine's), not the
-// library's.
+// a sine, event-driven, keeping as many samples queued as the library's output does when
+// the machine keeps up, by the client's padding alone. Dropouts that it suffers are the
+// system's (or Wine's); the library's output should suffer no more.
 #include "wasapi_reference.h"
 
 #include <windows.h>
@@ -16,8 +16,8 @@
 namespace {
 
 constexpr UINT32 Rate = 44100;
-constexpr UINT32 Queue = Rate * 3 / 100;  // as the library's output keeps: 30 ms, and as it
-                                          // does, a whole buffer (100 ms) at the start
+constexpr UINT32 Queue = Rate * 2 / 100;  // as the library's output keeps at first: 20 ms,
+                                          // and as it does, a whole buffer (100 ms) at the start
 constexpr double Ramp = Rate / 100;  // a 10 ms ramp at each end, so neither clicks
 
 }  // namespace

@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The audio output on Windows Vista and later: the shared-mode audio client (WASAPI),
 // event-driven. A thread of the device's own, registered for audio scheduling (MMCSS)
-// where the system offers it, wakes at every period of the audio engine and tops the
-// client's buffer up to a short queue, so that a change is heard a queue's length later.
+// where the system offers it, wakes at every period of the audio engine, every few
+// milliseconds between, and as soon as a sound is changed, and tops the client's buffer
+// up to a short queue, so that a change is heard about a queue's length later. What is
+// still queued is the client's padding, or less where the process's clock tells that
+// more has played since the start: a driver whose padding only moves at a timer of its
+// own (Wine's), held up on a busy machine, then still gets its samples in time.
 #include <windows.h>
 #include <audioclient.h>
 #include <avrt.h>
 #include <mmdeviceapi.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "sound/outputs/output_thread_windows.h"
 #include "sound/tone_renderer.h"
@@ -16,15 +22,31 @@
 
 namespace {
 
-// What is kept queued in the client's buffer: 30 ms, three periods of the audio engine.
-// Under Wine, whose PulseAudio driver keeps at most 30 ms on the server and feeds it from
-// a timer that a busy machine holds up, 20 ms ran dry in every one of six 3 s tones at a
-// load of 12 on 8 cores, 30 ms in one of six (a 5 ms gap).
-constexpr UINT32 QueueFrames = SampleRate * 3 / 100;
-// The buffer asked for, in units of 100 ns: 100 ms, all of it filled at a start. Wine's
-// driver holds its clock, and so the padding, still while a stream starts (for 50 ms and
-// more on a busy machine), and a start with less queued ran dry.
+// What is kept queued in the client's buffer while the thread is woken in time: 20 ms,
+// two periods of the audio engine.
+constexpr int64_t QueueFrames = SampleRate * 20 / 1000;
+// Whenever the thread finds less than 4 ms still to play (it was held up, and nearly or
+// really ran dry), the queue deepens by 5 ms, up to 40 ms; after every 2 s without, it
+// goes back by as much. So a busy machine, or Wine's driver, whose timer it holds up,
+// gets a deeper queue, and a quiet one the short queue.
+constexpr int64_t NearlyDryFrames = SampleRate * 4 / 1000;
+constexpr int64_t DeepenFrames = SampleRate * 5 / 1000;
+constexpr int64_t DeepestFrames = SampleRate * 40 / 1000;
+constexpr int64_t CalmFrames = SampleRate * 2;
+// The buffer asked for, in units of 100 ns: 100 ms, all of it filled at a start, when
+// Wine's driver counts periods as played before its server has begun to play them.
 constexpr REFERENCE_TIME BufferDuration = 100 * 10000;
+// How long the thread waits for the engine's event, while the client runs, before it
+// looks again by the clock.
+constexpr DWORD LookMs = 5;
+// How far the clock may tell that more has played than the padding does: 30 ms, what
+// Wine's driver keeps on its sound server. Past that the padding is believed (a device
+// that really stalled), so that what the clock adds never delays a change by more.
+constexpr int64_t MaxLeadFrames = SampleRate * 30 / 1000;
+// How much longer than the padding tells a pause waits before it stops the client and
+// drops what it holds: 100 ms. Wine's driver fills a run dry with up to 30 ms of silence
+// and counts that as played, so that its padding then ends before the last fade does.
+constexpr int64_t PauseMarginFrames = SampleRate / 10;
 
 template <class T>
 void Release(T *&object)
@@ -41,6 +63,7 @@ public:
     {
         // The output's threads are gone with the process's: nothing can be closed.
         if (ProcessEnding()) return;
+        renderer_.SetRewriting(nullptr);
         StopThread();
         if (opened_) CloseHandle(opened_);
     }
@@ -52,7 +75,10 @@ public:
         opened_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         if (!opened_ || !StartThread()) return false;
         WaitForSingleObject(opened_, INFINITE);
-        return !lost_;
+        if (lost_) return false;
+        // A change wakes the thread, which places it at the first sample not yet given.
+        renderer_.SetRewriting([wake = wake_] { SetEvent(wake); });
+        return true;
     }
 
 private:
@@ -109,19 +135,21 @@ private:
         if (buffered_) CloseHandle(buffered_);
     }
 
-    // Until closed: fills the buffer and starts the client when told to run, then tops
-    // the queue up at every period; paused, stops the client once it has played all it
-    // was given, which ends in the silence after the last fade, and drops what silence
-    // is left.
+    // Until closed: fills the queue and starts the client when told to run, then keeps
+    // the queue topped up; paused, stops the client once it has played all it was given
+    // and PauseMarginFrames more, which ends in the silence after the last fade, and
+    // drops what silence is left.
     void TopUpUntilClosed()
     {
         const HANDLE events[] = {wake_, buffered_};
         while (!closing_ && !lost_) {
             const bool running = running_;
             if (running && !started_) {
-                TopUp(bufferFrames_);
+                TopUp(bufferFrames_, 0);
                 started_ = SUCCEEDED(client_->Start());
                 lost_ = !started_;
+                startedAt_ = ClockFrames();
+                clockShift_ = 0;
                 pauseAt_ = -1;
             } else if (started_) {
                 UINT32 queued = 0;
@@ -131,37 +159,81 @@ private:
                 }
                 if (running) pauseAt_ = -1;
                 else if (pauseAt_ < 0) pauseAt_ = written_;
-                if (!running && written_ - queued >= pauseAt_) {
+                if (!running && written_ - queued >= pauseAt_ + PauseMarginFrames) {
                     client_->Stop();
                     client_->Reset();
                     started_ = false;
                     written_ = 0;
                 } else {
-                    TopUp(QueueFrames);
+                    const int64_t now = ClockFrames();
+                    const int64_t unplayed = Unplayed(queued, now);
+                    Deepen(unplayed, now);
+                    if (unplayed < depth_) TopUp(static_cast<UINT32>(depth_ - unplayed), queued);
                 }
             }
-            WaitForMultipleObjects(2, events, FALSE, INFINITE);
+            WaitForMultipleObjects(2, events, FALSE, started_ ? LookMs : INFINITE);
         }
     }
 
-    // Fills the client's buffer up to wanted frames (the buffer's size at most) from the
-    // renderer.
-    void TopUp(UINT32 wanted)
+    // Of the frames given since the start, those still to play: the padding, or fewer
+    // where the clock tells that more has played (up to MaxLeadFrames fewer). Where the
+    // padding tells that more has played, the clock is set by it; where it lags, the
+    // clock leans slowly to it, so that the two clocks' drift does not add up. Where the
+    // clock tells that all has played and more, the device ran dry: what is given next
+    // plays from now, and the clock is set so.
+    int64_t Unplayed(UINT32 padding, int64_t now)
     {
-        UINT32 queued = 0;
-        if (FAILED(client_->GetCurrentPadding(&queued))) {
-            lost_ = true;
-            return;
+        const int64_t played = now - startedAt_;
+        const int64_t byClock = written_ - played + clockShift_;
+        const int64_t lead = static_cast<int64_t>(padding) - byClock;  // what the clock plays ahead
+        if (lead < 0)
+            clockShift_ += lead;
+        else if (lead > MaxLeadFrames)
+            clockShift_ += lead - MaxLeadFrames;
+        else
+            clockShift_ += lead / 128;
+        const int64_t unplayed = written_ - played + clockShift_;
+        if (unplayed < 0) clockShift_ -= unplayed;
+        return std::max<int64_t>(unplayed, 0);
+    }
+
+    // Deepens the queue when the thread came nearly dry, or takes it back a step when it
+    // has not for a while.
+    void Deepen(int64_t unplayed, int64_t now)
+    {
+        if (unplayed < NearlyDryFrames) {
+            depth_ = std::min(depth_ + DeepenFrames, DeepestFrames);
+            calmSince_ = now;
+        } else if (depth_ > QueueFrames && now - calmSince_ >= CalmFrames) {
+            depth_ -= DeepenFrames;
+            calmSince_ = now;
         }
-        if (wanted > bufferFrames_) wanted = bufferFrames_;
-        if (queued >= wanted) return;
-        const UINT32 frames = wanted - queued;
+    }
+
+    // The process's clock, in frames.
+    static int64_t ClockFrames()
+    {
+        LARGE_INTEGER now, ticksPerSecond;
+        QueryPerformanceCounter(&now);
+        QueryPerformanceFrequency(&ticksPerSecond);
+        const int64_t second = ticksPerSecond.QuadPart;
+        return now.QuadPart / second * SampleRate + now.QuadPart % second * SampleRate / second;
+    }
+
+    // Gives the client frames more from the renderer, as many as its buffer has room for
+    // beside the padding.
+    void TopUp(UINT32 frames, UINT32 padding)
+    {
+        if (frames > bufferFrames_ - padding) frames = bufferFrames_ - padding;
+        if (frames == 0) return;
         BYTE *data = nullptr;
         if (FAILED(render_->GetBuffer(frames, &data))) {
             lost_ = true;  // the device has gone (unplugged, its service stopped)
             return;
         }
-        renderer_.Render(reinterpret_cast<int16_t *>(data), frames);
+        const int64_t next = renderer_.Now();
+        renderer_.RenderRewriting(next, next, frames, samples_);
+        std::copy(samples_.begin(), samples_.end(), reinterpret_cast<int16_t *>(data));
         render_->ReleaseBuffer(frames, 0);
         written_ += frames;
     }
@@ -175,7 +247,12 @@ private:
     IAudioRenderClient *render_ = nullptr;
     UINT32 bufferFrames_ = 0;
     bool started_ = false;
-    int64_t written_ = 0;   // frames given to the client since it was last started
+    int64_t startedAt_ = 0;         // the clock when the client was last started
+    int64_t clockShift_ = 0;        // frames the clock's count of those played is set back by
+    int64_t depth_ = QueueFrames;   // the queue kept
+    int64_t calmSince_ = 0;         // the clock when the queue was last deepened or taken back
+    int64_t written_ = 0;           // frames given to the client since it was last started
+    std::vector<int16_t> samples_;
     int64_t pauseAt_ = -1;  // while pausing, the frames written when the pause was asked
 };
 
