@@ -27,16 +27,20 @@ start_wine_session "$work"
 
 # Runs a build's tests. Wine's PulseAudio driver keeps only about 30 ms on the server and
 # runs dry when its timer is held up (a minimal client of the test's own, queued as deep
-# as the library, does too: scripts/listen.sh --windows), so a sound test that failed,
-# when no other test did, is run once more.
+# as the library, does too: scripts/listen.sh --windows; on a quiet 8-core machine one run
+# in four of sound_wine had a dropout), so a sound test that
+# failed, when no other test did, is run up to twice more.
 run_tests() {
   local build=$1
   shift
   ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" && return 0
   local failed=$build/Testing/Temporary/LastTestsFailed.log
   if [ ! -f "$failed" ] || grep -qvE ':(pulse_tone|sound_wine)$' "$failed"; then return 1; fi
-  echo "a sound test failed: once more" >&2
-  ctest --test-dir "$build" --output-on-failure --rerun-failed
+  for again in 1 2; do
+    echo "a sound test failed: again ($again of 2)" >&2
+    ctest --test-dir "$build" --output-on-failure --rerun-failed && return 0
+  done
+  return 1
 }
 
 if wine_loader 32 >/dev/null; then
