@@ -5,7 +5,8 @@
 # and holds A (440 Hz) through each server for MINUTES minutes while soak.py watches
 # every second of it: dropouts, phase jumps, level dips and the player's memory.
 # Usage: soak.sh MINUTES [SERVER...]   (pulseaudio, pipewire: both unless named; a log per
-# server is kept in SOAK_KEEP, if set)
+# server is kept in SOAK_KEEP, if set, beside the servers' own logs: PipeWire's names each
+# node that missed a cycle)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes=${1:?usage: soak.sh MINUTES [SERVER...]}
@@ -37,8 +38,9 @@ soak() {
   local server=$1
   work=$(mktemp -d)  # not local: the EXIT trap below uses it
   source "$here/pulse_server.sh"
-  trap 'stop_sound_server; rm -rf "$work"' EXIT
+  trap 'stop_sound_server; for log in "$work"/*.log; do cp "$log" "$logs/$server-${log##*/}"; done; rm -rf "$work"' EXIT
   start_sound_server "$server" "$work" || { echo "the $server server did not come up" >&2; exit 1; }
+  [ "$server" = pulseaudio ] || pw-metadata -n settings 0 log.level 3 >/dev/null || true
   /usr/bin/python3 "$here/soak.py" $((minutes * 60)) build-listen/lib/tests/pulse/tone_player
 }
 status=0
