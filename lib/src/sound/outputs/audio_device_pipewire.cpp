@@ -20,6 +20,11 @@ namespace {
 
 // The graph's cycle this stream asks for: 5.3 ms.
 constexpr const char *NodeLatency = "256/48000";
+// The configuration PipeWire's own players use: it loads PipeWire's real-time module,
+// which gives the graph's thread in this process real-time scheduling, from the
+// system's limits or, as on a desktop whose user has no such right, from RTKit. A cycle
+// this short is missed on a busy machine without it.
+constexpr const char *RealTimeConfig = "client-rt.conf";
 // How long the daemon may take to answer and to link the stream to a sink.
 constexpr int64_t OpenTimeoutNs = 2 * SPA_NSEC_PER_SEC;
 
@@ -74,7 +79,6 @@ PipeWireDevice::~PipeWireDevice()
 // On the graph's thread: the block asked for, rendered now.
 void PipeWireDevice::OnProcess(void *self)
 {
-    RaiseThreadPriority();
     auto &device = *static_cast<PipeWireDevice *>(self);
     pw_buffer *buffer = pw_stream_dequeue_buffer(device.stream_);
     if (!buffer) return;
@@ -151,7 +155,8 @@ bool PipeWireDevice::Open()
     std::call_once(initialized, [] { pw_init(nullptr, nullptr); });
     loop_ = pw_thread_loop_new("quelmo_wav", nullptr);
     if (!loop_) return false;
-    context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
+    context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
+                              pw_properties_new(PW_KEY_CONFIG_NAME, RealTimeConfig, nullptr), 0);
     if (!context_ || pw_thread_loop_start(loop_) < 0) return false;
     pw_thread_loop_lock(loop_);
     pw_thread_loop_get_time(loop_, &deadline_, OpenTimeoutNs);
