@@ -16,8 +16,8 @@ trap 'exit 1' INT TERM
 start_sound_server pipewire-only "$work" ||
   { echo "PipeWire did not come up" >&2; cat "$work"/*.log >&2; exit 1; }
 
-# A system bus of the test's own, with polkit (which lets root's requests through) and
-# RTKit on it; polkit connects as a user of its own.
+# A system bus of the test's own, with RTKit and polkit (which RTKit asks) on it, as root
+# runs them on a desktop; polkit connects as a user of its own.
 chmod 711 "$work"
 cat >"$work/system-bus.conf" <<CONF
 <busconfig>
