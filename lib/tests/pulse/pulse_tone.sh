@@ -45,7 +45,7 @@ sleep 2
 timeout -k 5 20 "${player[@]}" 3 || fail "the tone player failed"
 sleep 0.5
 
-kill "$recorder_pid"
+kill "$recorder_pid" 2>/dev/null || fail "the recorder ended before the tone was measured"
 wait "$recorder_pid" || true
 recorder_pid=
 
