@@ -28,8 +28,8 @@ start_wine_session "$work"
 # Runs a build's tests. Wine's PulseAudio driver keeps only about 30 ms on the server and
 # runs dry when its timer is held up (a minimal client of the test's own, queued as deep
 # as the library, does too: scripts/listen.sh --windows; on a quiet 8-core machine one run
-# in four of sound_wine had a dropout), so a sound test that
-# failed, when no other test did, is run up to twice more.
+# in four of sound_wine had a dropout), so a sound test that failed, when no other test
+# did, is run up to twice more.
 run_tests() {
   local build=$1
   shift

@@ -5,7 +5,8 @@
 # own) or "pipewire-only" (the same without its pulse server), whose sink "capture" is a
 # null sink and the default one, with its sockets and state under the directory WORK; it
 # exports PULSE_SERVER, HOME and XDG_RUNTIME_DIR (and PIPEWIRE_RUNTIME_DIR) for its
-# clients. stop_sound_server ends it.
+# clients. stop_sound_server ends it, with any other process whose pid a caller has
+# added to sound_server_pids.
 # start_pulse_server WORK and stop_pulse_server do the same for PulseAudio's own server,
 # whose process is pulse_server_pid.
 
