@@ -37,6 +37,11 @@ bool ProcessEnding();
 // which fills small blocks a busy machine must not hold up; the system grants it or not
 // (then nothing changes).
 void RaiseThreadPriority();
+// What a mixer shows of the outputs' streams: the process's own name, and the icon that
+// PULSE_PROP_application.icon_name names (PulseAudio's own convention, which its library
+// applies by itself; null where it is not set), as a program sets it for its desktop ID.
+const char *ApplicationName();
+const char *ApplicationIconName();
 std::unique_ptr<AudioDevice> OpenPipeWireDevice(ToneRenderer &renderer);
 std::unique_ptr<AudioDevice> OpenPulseAudioDevice(ToneRenderer &renderer);
 // SDL's output through the driver named, or through SDL's own choice if null.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -24,8 +25,15 @@ constexpr const char *NodeLatency = "256/48000";
 // The configuration PipeWire's own players use: it loads PipeWire's real-time module,
 // which gives the graph's thread in this process real-time scheduling, from the
 // system's limits or, as on a desktop whose user has no such right, from RTKit. A cycle
-// this short is missed on a busy machine without it.
-constexpr const char *RealTimeConfig = "client-rt.conf";
+// this short is missed on a busy machine without it. Up to PipeWire 1.2 that is
+// client-rt.conf; from 1.4 on client.conf loads the module itself, and client-rt.conf,
+// kept for old clients, warns on the caller's stderr each time it is read.
+const char *RealTimeConfig()
+{
+    int major = 0, minor = 0;
+    std::sscanf(pw_get_library_version(), "%d.%d", &major, &minor);
+    return major > 1 || (major == 1 && minor >= 4) ? "client.conf" : "client-rt.conf";
+}
 // How long the daemon may take to answer and to link the stream to a sink.
 constexpr int64_t OpenTimeoutNs = 2 * SPA_NSEC_PER_SEC;
 
@@ -165,7 +173,7 @@ bool PipeWireDevice::Open()
     loop_ = pw_thread_loop_new("quelmo_wav", nullptr);
     if (!loop_) return false;
     context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
-                              pw_properties_new(PW_KEY_CONFIG_NAME, RealTimeConfig, nullptr), 0);
+                              pw_properties_new(PW_KEY_CONFIG_NAME, RealTimeConfig(), nullptr), 0);
     if (!context_ || pw_thread_loop_start(loop_) < 0) return false;
     pw_thread_loop_lock(loop_);
     pw_thread_loop_get_time(loop_, &deadline_, OpenTimeoutNs);
@@ -180,10 +188,12 @@ bool PipeWireDevice::Open()
         ok = HasSink();
     }
     if (ok) {
-        stream_ = pw_stream_new(core_, "tone",
-                                pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
-                                                  PW_KEY_MEDIA_ROLE, "Music", PW_KEY_NODE_NAME, "quelmo_wav",
-                                                  PW_KEY_NODE_LATENCY, NodeLatency, nullptr));
+        pw_properties *properties =
+            pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE,
+                              "Music", PW_KEY_NODE_NAME, "quelmo_wav", PW_KEY_NODE_LATENCY, NodeLatency,
+                              PW_KEY_APP_NAME, ApplicationName(), nullptr);
+        if (const char *icon = ApplicationIconName()) pw_properties_set(properties, PW_KEY_APP_ICON_NAME, icon);
+        stream_ = pw_stream_new(core_, "tone", properties);
         ok = stream_ != nullptr;
     }
     if (ok) {
