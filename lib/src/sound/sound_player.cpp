@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The player above every platform's audio device. One keeper thread owns the device: it
-// opens it when a sound is asked for, pauses it once nothing sounds (paused, it costs
-// nothing, and a start after any silence is heard as soon as a change), opens a new one
+// opens it when a sound is asked for, pauses it once nothing has sounded for a few seconds
+// (paused, it costs nothing; a start soon after a stop finds it running, and a later one
+// resumes it, without opening anything), opens a new one
 // when it was lost (found at the next play, or at once while a tone is meant to sound),
 // and frees the sounds the device has done with. Opening may block on a sound server
 // that does not answer, so the caller's thread waits for the keeper half a second at most.
@@ -22,6 +23,10 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto AnswerLimit = 500ms;  // the longest a play waits for the output
+// How long a running output plays the renderer's silence before it is paused: a start
+// within it is heard as quickly as a change (resuming PipeWire's stream changes the
+// graph's cycle where another stream sets it, which takes some 20 ms more).
+constexpr auto PauseAfter = 3s;
 constexpr auto Watch = 50ms;         // how often the keeper looks while a sound is on
 constexpr auto RetryEvery = 500ms;   // how often it tries to get a lost output back
 
@@ -42,6 +47,7 @@ void Keep(const std::shared_ptr<PlayerState> &state)
 {
     std::unique_ptr<AudioDevice> device;
     bool running = false;
+    auto silentSince = Clock::now();
     auto lastTry = Clock::now() - RetryEvery;
     std::unique_lock<std::mutex> lock(state->mutex);
     while (!state->quit) {
@@ -56,9 +62,16 @@ void Keep(const std::shared_ptr<PlayerState> &state)
             running = false;
         }
         const bool sounding = state->renderer.Sounding();
-        if (device && sounding && !running) device->Resume();
-        if (device && !sounding && running) device->Pause();
-        running = device && sounding;
+        if (sounding) silentSince = Clock::now();
+        if (device && sounding && !running) {
+            device->Resume();
+            running = true;
+        }
+        if (device && running && Clock::now() - silentSince >= PauseAfter) {
+            device->Pause();
+            running = false;
+        }
+        running = running && device;
         state->renderer.Collect();
 
         lock.lock();
@@ -70,6 +83,8 @@ void Keep(const std::shared_ptr<PlayerState> &state)
         const auto woken = [&] { return state->quit || state->asked != state->answered; };
         if (sounding)
             state->changed.wait_for(lock, Watch, woken);
+        else if (running)
+            state->changed.wait_until(lock, silentSince + PauseAfter, woken);
         else
             state->changed.wait(lock, woken);
     }

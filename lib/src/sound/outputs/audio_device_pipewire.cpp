@@ -3,8 +3,9 @@
 // graph asks the stream for one small block just before it needs it, and the block is
 // rendered then, so a change is heard one cycle later; the stream converts the samples
 // to the graph's rate itself. Paused, the stream is made inactive: the graph no longer
-// asks it for blocks, nothing runs for it, and its sink may suspend; resumed, it is asked
-// again from the graph's next cycle on.
+// asks it for blocks, nothing runs for it, and its sink may suspend; a change made while
+// it is inactive makes it active again at once, from the caller's thread, so that it is
+// asked again from the graph's next cycles on.
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
@@ -55,6 +56,7 @@ private:
     bool HasSink();
     bool WaitFor(const bool &done);
     void SetActive(bool active);
+    static void WakeForChange(void *self);
 
     ToneRenderer &renderer_;
     pw_thread_loop *loop_ = nullptr;
@@ -72,10 +74,12 @@ private:
     int syncSeq_ = 0;
     bool synced_ = false;
     bool running_ = false;
+    bool active_ = true;  // under the loop's lock
 };
 
 PipeWireDevice::~PipeWireDevice()
 {
+    renderer_.SetWake(nullptr, nullptr);
     if (!loop_) return;
     pw_thread_loop_lock(loop_);
     if (stream_) pw_stream_destroy(stream_);  // waits for a process call under way
@@ -159,11 +163,20 @@ bool PipeWireDevice::WaitFor(const bool &done)
     return done && !lost_;
 }
 
+// A pause is passed over where a sound was asked for meanwhile: the change's wake, which
+// takes the same lock, then came first.
 void PipeWireDevice::SetActive(bool active)
 {
     pw_thread_loop_lock(loop_);
-    pw_stream_set_active(stream_, active);
+    if (!active && renderer_.Sounding()) active = true;
+    if (active != active_) pw_stream_set_active(stream_, active);
+    active_ = active;
     pw_thread_loop_unlock(loop_);
+}
+
+void PipeWireDevice::WakeForChange(void *self)
+{
+    static_cast<PipeWireDevice *>(self)->SetActive(true);
 }
 
 bool PipeWireDevice::Open()
@@ -215,8 +228,9 @@ bool PipeWireDevice::Open()
         ok = pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) == 0;
     }
     ok = ok && WaitFor(running_);  // linked to a sink and running
-    if (ok) pw_stream_set_active(stream_, false);  // paused, as an output opens
+    if (ok) pw_stream_set_active(stream_, active_ = false);  // paused, as an output opens
     pw_thread_loop_unlock(loop_);
+    if (ok) renderer_.SetWake(WakeForChange, this);
     return ok;
 }
 
