@@ -175,8 +175,7 @@ int PlayerPlay(ToneRequest request)
     return ThePlayer().Play(std::move(request));
 }
 
-bool PlayerStop()
+void PlayerStop()
 {
     ThePlayer().Stop();
-    return true;
 }
