@@ -201,6 +201,9 @@ void ForkWhilePlaying()
 
 TEST(SoundPlayer, AChildForkedWhileAToneSoundsGetsAPlayerOfItsOwn)
 {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer starts no thread in a child forked from a threaded parent";
+#endif
     EXPECT_EXIT(ForkWhilePlaying(), testing::ExitedWithCode(0), "");
 }
 #endif
