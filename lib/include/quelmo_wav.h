@@ -4,7 +4,9 @@
  * played through the sound player or saved as files.
  *
  * Freq is in Hz, Len in seconds, Vol an amplitude factor (1.0 is full scale).
- * A Freq of exactly 0.0 makes any function stop whatever sounds and do nothing else.
+ * A Freq of exactly 0.0 makes any function stop whatever sounds and do nothing else:
+ * no image is made and no file written. The result is the stop's: -1 from a save
+ * (all bits set, as a save's true result), nonzero from a play, 0 if it failed.
  * The four functions may be called from any threads at once: each call is whole, a
  * save always writes the tone it was asked for, and no call is turned away because
  * another thread is inside. Every failure returns 0 and leaves its cause in errno
@@ -27,6 +29,10 @@
  * whose only failure is the last step, syncing the folder after the new file took the
  * old one's place, returns 0 with that error: the new file may then already be in
  * place.
+ *
+ * Once loaded, the library stays in the process until the process ends: a host may
+ * unload it (dlclose, FreeLibrary) at any time, playing or not, and nothing breaks,
+ * but nothing is freed either and a tone that sounds goes on sounding.
  *
  * On Windows FileName is in the system's ANSI code page, as the -A functions take it;
  * the new file is written beside the target and moved over it, a link being replaced,

@@ -94,6 +94,12 @@ int32_t Stop()
     return PlayerStop();
 }
 
+// A save's result for the stop it was turned into: true, as a save's, has all bits set.
+int32_t SaveStop()
+{
+    return Stop() ? -1 : 0;
+}
+
 int32_t Play(SampleFill fill, bool loop, double Freq, double Len, double Vol)
 {
     SharedWav image;
@@ -144,7 +150,7 @@ extern "C" {
 int32_t QUELMO_WAV_CALL SaveAttSinWav(const char *FileName, double Freq, double Len, double Vol)
 {
     const FloatingPointDefaults arithmetic;
-    if (Freq == 0.0) return Stop();
+    if (Freq == 0.0) return SaveStop();
     return Save(FileName, FillDecaying, Freq, Len, Vol);
 }
 
@@ -158,7 +164,7 @@ int32_t QUELMO_WAV_CALL PlayAttSinWav(double Freq, double Len, double Vol)
 int32_t QUELMO_WAV_CALL SaveSinWav(const char *FileName, double Freq, double Len, double Vol)
 {
     const FloatingPointDefaults arithmetic;
-    if (Freq == 0.0) return Stop();
+    if (Freq == 0.0) return SaveStop();
     return Save(FileName, FillSteady, Freq, FitLength(Len, Freq), Vol);
 }
 
