@@ -56,6 +56,12 @@ const Scenario Scenarios[] = {
      },
      "link", "tone.wav", 0},
     {"dangling link", [] { fs::create_symlink("tone.wav", Scratch / "link"); }, "link", "tone.wav", 0},
+    {"link to a folder on the way",
+     [] {
+         fs::create_directory(Scratch / "sub");
+         fs::create_symlink("sub", Scratch / "folder");
+     },
+     "folder/tone.wav", "sub/tone.wav", 0},
     {"read-only file",
      [] {
          WriteOld(Scratch / "tone.wav");

@@ -14,8 +14,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <mutex>
 #include <set>
 #include <string>
@@ -32,21 +34,32 @@ namespace {
 
 constexpr int MaxLinksFollowed = 40;  // as the kernel allows in one path
 
-std::string DirectoryOf(const std::string &path)
+// Closes fd (if open) leaving errno as it was.
+void CloseKeepingErrno(int fd)
 {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    const int cause = errno;
+    if (fd >= 0) close(fd);
+    errno = cause;
 }
 
-// Opens the folder that path names a file in, leaving the file's name there in base
-// ("." for a path that ends in a slash).
-int OpenFolderOf(const std::string &path, std::string &base)
+// The names of path's steps, in order; a path that ends in a slash ends in ".".
+std::deque<std::string> NamesOf(const std::string &path)
 {
-    const auto slash = path.find_last_of('/');
-    base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty()) base = ".";
-    return open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::deque<std::string> names;
+    size_t at = 0;
+    while (at < path.size()) {
+        const size_t slash = std::min(path.find('/', at), path.size());
+        if (slash > at) names.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    if (!path.empty() && path.back() == '/') names.push_back(".");
+    return names;
+}
+
+// Where a walk along path begins: the root for an absolute path, else the current folder.
+int WalkStart(const std::string &path)
+{
+    return open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 // The kernel's rule for links in shared folders: a link in a sticky folder that anyone
@@ -70,43 +83,81 @@ bool MayWrite(int folder, const std::string &base, const struct stat &info)
     return faccessat(folder, base.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// Follows the links at path to the file they end at, which may not exist yet, leaving
-// its folder open in r.directory and its name there in r.base. Returns false with errno
-// set if that file is one a save does not replace.
-bool FollowToReplaceableFile(std::string path, FileReplacement &r)
+// Reads the link open (O_PATH) as step in folder into linked, if the kernel's rule for
+// shared folders lets the caller follow it; returns false with errno set otherwise.
+bool ReadFollowableLink(int folder, int step, const struct stat &info, std::string &linked)
 {
-    for (int followed = 0; followed <= MaxLinksFollowed; ++followed) {
-        if (r.directory >= 0) close(r.directory);
-        r.directory = OpenFolderOf(path, r.base);
-        if (r.directory < 0) return false;
-        struct stat info;
-        if (fstatat(r.directory, r.base.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno == ENOENT;  // a new file
-        if (S_ISREG(info.st_mode)) return MayWrite(r.directory, r.base, info);
-        if (S_ISDIR(info.st_mode)) {
-            errno = EISDIR;
-            return false;
-        }
-        if (!S_ISLNK(info.st_mode)) {
-            errno = EEXIST;  // a device, FIFO or socket
-            return false;
-        }
-        if (!MayFollow(r.directory, info)) {
-            errno = EACCES;
-            return false;
-        }
-        char link[PATH_MAX];
-        const ssize_t length = readlinkat(r.directory, r.base.c_str(), link, sizeof link);
-        if (length < 0) return false;
-        if (length == sizeof link) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        const std::string linked(link, static_cast<size_t>(length));
-        path = linked.front() == '/' ? linked : DirectoryOf(path) + "/" + linked;
+    if (!MayFollow(folder, info)) {
+        errno = EACCES;
+        return false;
     }
-    errno = ELOOP;
-    return false;
+    char link[PATH_MAX];
+    const ssize_t length = readlinkat(step, "", link, sizeof link);
+    if (length < 0) return false;
+    if (length == sizeof link || length == 0) {
+        errno = length ? ENAMETOOLONG : ENOENT;
+        return false;
+    }
+    linked.assign(link, static_cast<size_t>(length));
+    return true;
+}
+
+// Walks path one name at a time to the file it ends at, which may not exist yet; each
+// link on the way, not only the last, is followed only where the kernel's rule for
+// shared folders allows. Leaves that file's folder open in r.directory and its name
+// there in r.base. Returns false with errno set if that file is one a save does not
+// replace.
+bool FollowToReplaceableFile(const std::string &path, FileReplacement &r)
+{
+    std::deque<std::string> names = NamesOf(path);  // still to walk
+    int folder = WalkStart(path);
+    const auto fail = [&folder](int cause) {
+        CloseKeepingErrno(folder);
+        if (cause) errno = cause;
+        return false;
+    };
+    for (int followed = 0; folder >= 0;) {
+        r.base = std::move(names.front());
+        names.pop_front();
+        const bool last = names.empty();
+        const int step = openat(folder, r.base.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (step < 0) {
+            if (errno == ENOENT && last) break;  // a new file
+            return fail(0);
+        }
+        struct stat info;
+        if (fstat(step, &info) != 0) {
+            CloseKeepingErrno(step);
+            return fail(0);
+        }
+        if (S_ISLNK(info.st_mode)) {
+            std::string linked;
+            const bool read = ReadFollowableLink(folder, step, info, linked);
+            CloseKeepingErrno(step);
+            if (!read) return fail(0);
+            if (++followed > MaxLinksFollowed) return fail(ELOOP);
+            const std::deque<std::string> through = NamesOf(linked);
+            names.insert(names.begin(), through.begin(), through.end());
+            if (linked.front() == '/') {
+                close(folder);
+                folder = WalkStart(linked);
+            }
+        } else if (!last && S_ISDIR(info.st_mode)) {
+            close(folder);
+            folder = step;
+        } else {
+            close(step);
+            if (!last) return fail(ENOTDIR);
+            if (S_ISDIR(info.st_mode)) return fail(EISDIR);
+            if (!S_ISREG(info.st_mode)) return fail(EEXIST);  // a device, FIFO or socket
+            if (!MayWrite(folder, r.base, info)) return fail(0);
+            break;
+        }
+    }
+    if (folder < 0) return false;
+    r.directory = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    CloseKeepingErrno(folder);
+    return r.directory >= 0;
 }
 
 // Takes an open file description lock of type (F_RDLCK, F_WRLCK) on the whole of fd's
