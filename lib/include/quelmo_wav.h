@@ -21,14 +21,18 @@
  * whose target does not exist gets that file created. Before it makes the tone it
  * refuses an existing target that is a directory (EISDIR) or any other kind of file,
  * such as a device, FIFO or socket (EEXIST), a loop of links (ELOOP), a file that the
- * caller may not write or that no one may write (EACCES: read-only), and a link in a
- * sticky folder that anyone may write, such as /tmp, unless the caller or the folder's
- * owner owns the link (EACCES). The new file takes the old one's permission bits but
- * never setuid, setgid or sticky, and its owner and group where the caller may change
- * them; where the group cannot be kept, the group gets only what others had. A save
- * whose only failure is the last step, syncing the folder after the new file took the
- * old one's place, returns 0 with that error: the new file may then already be in
- * place.
+ * caller may not write or that no one may write (EACCES: read-only), and a link
+ * anywhere on the path (the last name or a folder on the way) in a sticky folder that
+ * anyone may write, such as /tmp, unless the caller or the folder's owner owns the link
+ * (EACCES). The new file takes the old one's permission bits but never setuid, setgid
+ * or sticky, and its owner and group where the caller may change them; where the group
+ * cannot be kept, the group gets only what others had. A save whose only failure is
+ * the last step, syncing the folder after the new file took the old one's place,
+ * returns 0 with that error: the new file may then already be in place.
+ *
+ * A process may fork at any moment, even while other threads are inside these
+ * functions: the child can save at once (a fork waits for a play another thread is
+ * starting, half a second at most).
  *
  * Once loaded, the library stays in the process until the process ends: a host may
  * unload it (dlclose, FreeLibrary) at any time, playing or not, and nothing breaks,

@@ -10,6 +10,7 @@
 #include "platform/failure.h"
 #include "files/file_writer.h"
 #include "platform/floating_point.h"
+#include "platform/fork_safety.h"
 #include "sound/sound_player.h"
 #include "tones/tone_image.h"
 #include "tones/tone_samples.h"
@@ -23,6 +24,9 @@ namespace {
 // the hand-over of the last image made and the player's requests are shared.
 std::mutex ImageLock;   // guards WavImage
 std::mutex PlayerLock;  // one play or stop at a time, so a failed start clears only its own
+
+// A child forked while another thread holds one of them finds it free.
+const bool LocksHeldAcrossFork = (HoldAcrossFork(ImageLock), HoldAcrossFork(PlayerLock), true);
 
 // The most samples whose image sizes still fit the header's 32-bit fields.
 constexpr int64_t MaxSamples = (0xFFFFFFFFLL - 36) / 2;

@@ -7,6 +7,7 @@
 // of a later process into the same directory removes.
 #include "files/file_writer.h"
 #include "files/temporary_name.h"
+#include "platform/fork_safety.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -189,21 +190,24 @@ void RemoveIfStale(int folder, const char *name)
     close(fd);
 }
 
+// The folders this process has cleaned up: each known by its inode and, as inodes are
+// used again, its time of birth where the file system keeps one.
+std::mutex CleanedLock;  // guards Cleaned
+std::set<std::tuple<dev_t, ino_t, int64_t, uint32_t>> Cleaned;
+const bool CleanedHeldAcrossFork = (HoldAcrossFork(CleanedLock), true);
+
 // Removes the temporary files in folder that no writer holds any more, the first time
-// this process saves into it. A folder is known by its inode and, as inodes are used
-// again, its time of birth where the file system keeps one.
+// this process saves into it.
 void RemoveStaleTemporaries(int folder)
 {
-    static std::mutex lock;
-    static std::set<std::tuple<dev_t, ino_t, int64_t, uint32_t>> cleaned;
     struct statx info;
     if (statx(folder, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info) != 0) return;
     if (!(info.stx_mask & STATX_BTIME)) info.stx_btime = {};
     {
-        const std::lock_guard<std::mutex> guard(lock);
+        const std::lock_guard<std::mutex> guard(CleanedLock);
         const auto key = std::make_tuple(makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino,
                                          info.stx_btime.tv_sec, info.stx_btime.tv_nsec);
-        if (!cleaned.insert(key).second) return;
+        if (!Cleaned.insert(key).second) return;
     }
     const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return;
