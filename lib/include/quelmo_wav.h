@@ -11,11 +11,13 @@
  * save always writes the tone it was asked for, and no call is turned away because
  * another thread is inside. Every failure returns 0 and leaves its cause in errno
  * (EINVAL: a non-finite value or a length of fewer than 0 or more than 2,147,483,629
- * samples; ENOMEM: no memory for the image; ENODEV: no sound output; ETIMEDOUT: the
- * sound output did not answer in time; otherwise the file system's error). On Windows
- * the cause is in GetLastError() instead, as the system's error code:
- * ERROR_INVALID_PARAMETER, ERROR_NOT_ENOUGH_MEMORY, ERROR_DEVICE_NOT_CONNECTED,
- * ERROR_TIMEOUT, or the file system's error.
+ * samples; ENOMEM: no memory for the image or anything else the call needs; EAGAIN: no
+ * thread to be had for the player; ENODEV: no sound output; ETIMEDOUT: the sound output
+ * did not answer in time; EIO: any other failure inside the library; otherwise the file
+ * system's error). No exception ever leaves a function. On Windows the cause is in
+ * GetLastError() instead, as the system's error code: ERROR_INVALID_PARAMETER,
+ * ERROR_NOT_ENOUGH_MEMORY, ERROR_MAX_THRDS_REACHED, ERROR_DEVICE_NOT_CONNECTED,
+ * ERROR_TIMEOUT, ERROR_INTERNAL_ERROR, or the file system's error.
  *
  * A save replaces only a regular file, following links to their final target; a link
  * whose target does not exist gets that file created. Before it makes the tone it

@@ -84,23 +84,21 @@ bool MayWrite(int folder, const std::string &base, const struct stat &info)
     return faccessat(folder, base.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// Reads the link open (O_PATH) as step in folder into linked, if the kernel's rule for
-// shared folders lets the caller follow it; returns false with errno set otherwise.
-bool ReadFollowableLink(int folder, int step, const struct stat &info, std::string &linked)
+// Reads the link open (O_PATH) as step in folder into link (PATH_MAX bytes), if the
+// kernel's rule for shared folders lets the caller follow it. Returns its length, or -1
+// with errno set.
+ssize_t ReadFollowableLink(int folder, int step, const struct stat &info, char *link)
 {
     if (!MayFollow(folder, info)) {
         errno = EACCES;
-        return false;
+        return -1;
     }
-    char link[PATH_MAX];
-    const ssize_t length = readlinkat(step, "", link, sizeof link);
-    if (length < 0) return false;
-    if (length == sizeof link || length == 0) {
+    const ssize_t length = readlinkat(step, "", link, PATH_MAX);
+    if (length == PATH_MAX || length == 0) {
         errno = length ? ENAMETOOLONG : ENOENT;
-        return false;
+        return -1;
     }
-    linked.assign(link, static_cast<size_t>(length));
-    return true;
+    return length;
 }
 
 // Walks path one name at a time to the file it ends at, which may not exist yet; each
@@ -111,12 +109,8 @@ bool ReadFollowableLink(int folder, int step, const struct stat &info, std::stri
 bool FollowToReplaceableFile(const std::string &path, FileReplacement &r)
 {
     std::deque<std::string> names = NamesOf(path);  // still to walk
-    int folder = WalkStart(path);
-    const auto fail = [&folder](int cause) {
-        CloseKeepingErrno(folder);
-        if (cause) errno = cause;
-        return false;
-    };
+    int &folder = r.directory;                       // where the walk is, opened O_PATH
+    folder = WalkStart(path);
     for (int followed = 0; folder >= 0;) {
         r.base = std::move(names.front());
         names.pop_front();
@@ -124,41 +118,52 @@ bool FollowToReplaceableFile(const std::string &path, FileReplacement &r)
         const int step = openat(folder, r.base.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (step < 0) {
             if (errno == ENOENT && last) break;  // a new file
-            return fail(0);
+            return false;
         }
         struct stat info;
         if (fstat(step, &info) != 0) {
             CloseKeepingErrno(step);
-            return fail(0);
+            return false;
         }
         if (S_ISLNK(info.st_mode)) {
-            std::string linked;
-            const bool read = ReadFollowableLink(folder, step, info, linked);
+            char link[PATH_MAX];
+            const ssize_t length = ReadFollowableLink(folder, step, info, link);
             CloseKeepingErrno(step);
-            if (!read) return fail(0);
-            if (++followed > MaxLinksFollowed) return fail(ELOOP);
+            if (length < 0) return false;
+            if (++followed > MaxLinksFollowed) {
+                errno = ELOOP;
+                return false;
+            }
+            const std::string linked(link, static_cast<size_t>(length));
             const std::deque<std::string> through = NamesOf(linked);
             names.insert(names.begin(), through.begin(), through.end());
             if (linked.front() == '/') {
                 close(folder);
                 folder = WalkStart(linked);
             }
-        } else if (!last && S_ISDIR(info.st_mode)) {
+            continue;
+        }
+        if (!last && S_ISDIR(info.st_mode)) {
             close(folder);
             folder = step;
-        } else {
-            close(step);
-            if (!last) return fail(ENOTDIR);
-            if (S_ISDIR(info.st_mode)) return fail(EISDIR);
-            if (!S_ISREG(info.st_mode)) return fail(EEXIST);  // a device, FIFO or socket
-            if (!MayWrite(folder, r.base, info)) return fail(0);
-            break;
+            continue;
         }
+        close(step);
+        if (!last)
+            errno = ENOTDIR;
+        else if (S_ISDIR(info.st_mode))
+            errno = EISDIR;
+        else if (!S_ISREG(info.st_mode))
+            errno = EEXIST;  // a device, FIFO or socket
+        else if (MayWrite(folder, r.base, info))
+            break;
+        return false;
     }
     if (folder < 0) return false;
-    r.directory = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    CloseKeepingErrno(folder);
-    return r.directory >= 0;
+    const int walked = folder;
+    folder = openat(walked, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    CloseKeepingErrno(walked);
+    return folder >= 0;
 }
 
 // Takes an open file description lock of type (F_RDLCK, F_WRLCK) on the whole of fd's
@@ -227,11 +232,13 @@ template <typename Create>
 bool CreateUnderTemporaryName(std::string &name, Create create)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = TemporaryName(static_cast<unsigned long>(getpid()));
-        if (create(name.c_str()) == 0) return true;
+        std::string candidate = TemporaryName(static_cast<unsigned long>(getpid()));
+        if (create(candidate.c_str()) == 0) {
+            name.swap(candidate);  // cannot fail: the new file is always known by its name
+            return true;
+        }
         if (errno != EEXIST) break;
     }
-    name.clear();
     return false;
 }
 
@@ -314,49 +321,38 @@ bool SyncFolder(int folder)
 
 }  // namespace
 
-FileReplacement *BeginReplacing(const char *path)
+OwnedReplacement BeginReplacing(const char *path)
 {
     if (*path == '\0') {
         errno = ENOENT;
         return nullptr;
     }
-    auto *replacement = new FileReplacement;
-    if (!FollowToReplaceableFile(path, *replacement)) {
-        const int cause = errno;
-        AbandonReplacement(replacement);
-        errno = cause;
-        return nullptr;
-    }
-    RemoveStaleTemporaries(replacement->directory);
-    replacement->fd = OpenNewFile(replacement->directory, replacement->name);
-    if (replacement->fd < 0) {
-        const int cause = errno;
-        AbandonReplacement(replacement);
-        errno = cause;
-        return nullptr;
-    }
-    KeepOwnerAndPermissions(replacement->fd, replacement->directory, replacement->base);
+    OwnedReplacement replacement(new FileReplacement);
+    FileReplacement &r = *replacement;
+    if (!FollowToReplaceableFile(path, r)) return nullptr;
+    RemoveStaleTemporaries(r.directory);
+    r.fd = OpenNewFile(r.directory, r.name);
+    if (r.fd < 0) return nullptr;
+    KeepOwnerAndPermissions(r.fd, r.directory, r.base);
     return replacement;
 }
 
-bool CommitReplacement(FileReplacement *replacement, const uint8_t *data, size_t size)
+bool CommitReplacement(OwnedReplacement replacement, const uint8_t *data, size_t size)
 {
     FileReplacement &r = *replacement;
     const bool ok = WriteAll(r.fd, data, size) && fsync(r.fd) == 0 &&
                     (!r.name.empty() || NameUnnamedFile(r.fd, r.directory, r.name)) &&
                     renameat(r.directory, r.name.c_str(), r.directory, r.base.c_str()) == 0;
     if (ok) r.name.clear();  // the new file is in place
-    const bool synced = ok && SyncFolder(r.directory);
-    const int cause = errno;
-    AbandonReplacement(replacement);
-    errno = cause;
-    return synced;
+    return ok && SyncFolder(r.directory);
 }
 
 void AbandonReplacement(FileReplacement *replacement)
 {
+    const int cause = errno;
     if (!replacement->name.empty()) unlinkat(replacement->directory, replacement->name.c_str(), 0);
     if (replacement->fd >= 0) close(replacement->fd);
     if (replacement->directory >= 0) close(replacement->directory);
     delete replacement;
+    errno = cause;
 }

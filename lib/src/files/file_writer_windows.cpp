@@ -111,7 +111,7 @@ bool RenameOver(HANDLE file, const std::string &target)
 
 }  // namespace
 
-FileReplacement *BeginReplacing(const char *path)
+OwnedReplacement BeginReplacing(const char *path)
 {
     if (*path == '\0') {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -126,36 +126,26 @@ FileReplacement *BeginReplacing(const char *path)
         return nullptr;
     }
     RemoveStaleTemporaries(DirectoryPrefix(path));
-    auto *replacement = new FileReplacement{path, "", INVALID_HANDLE_VALUE};
+    OwnedReplacement replacement(new FileReplacement{path, "", INVALID_HANDLE_VALUE});
     replacement->file = CreateTemporary(replacement->target, replacement->temporary);
-    if (replacement->file == INVALID_HANDLE_VALUE) {
-        delete replacement;
-        return nullptr;
-    }
+    if (replacement->file == INVALID_HANDLE_VALUE) return nullptr;
     return replacement;
 }
 
-bool CommitReplacement(FileReplacement *replacement, const uint8_t *data, size_t size)
+bool CommitReplacement(OwnedReplacement replacement, const uint8_t *data, size_t size)
 {
     FileReplacement &r = *replacement;
-    if (!WriteAll(r.file, data, size) || !FlushFileBuffers(r.file) || !RenameOver(r.file, r.target)) {
-        const DWORD cause = GetLastError();
-        AbandonReplacement(replacement);
-        SetLastError(cause);
-        return false;
-    }
+    if (!WriteAll(r.file, data, size) || !FlushFileBuffers(r.file) || !RenameOver(r.file, r.target)) return false;
+    r.temporary.clear();  // the new file is in place, under the target's name
     // The rename, to the disk; the new file is in place whether or not this succeeds.
-    const bool flushed = FlushFileBuffers(r.file);
-    const DWORD cause = GetLastError();
-    CloseHandle(r.file);
-    delete replacement;
-    SetLastError(cause);
-    return flushed;
+    return FlushFileBuffers(r.file);
 }
 
 void AbandonReplacement(FileReplacement *replacement)
 {
+    const DWORD cause = GetLastError();
     if (replacement->file != INVALID_HANDLE_VALUE) CloseHandle(replacement->file);
-    DeleteFileA(replacement->temporary.c_str());
+    if (!replacement->temporary.empty()) DeleteFileA(replacement->temporary.c_str());
     delete replacement;
+    SetLastError(cause);
 }
