@@ -82,16 +82,16 @@ bool WriteAll(HANDLE file, const uint8_t *data, size_t size)
     return true;
 }
 
-// Renames the open file over target, replacing it: the system's own form of target's
-// full path (\??\C:\..., \??\UNC\server\...).
-bool RenameOver(HANDLE file, const std::string &target)
+// What renames a file over target, replacing it: target's full path in the system's
+// own form (\??\C:\..., \??\UNC\server\...). Empty if there is none.
+std::vector<char> RenameOverInfo(const std::string &target)
 {
     const int wide = MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, nullptr, 0);
-    if (wide <= 0) return false;
+    if (wide <= 0) return {};
     std::wstring path(static_cast<size_t>(wide), L'\0');
     MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, &path[0], wide);
     const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return false;
+    if (length == 0) return {};
     std::wstring full(length, L'\0');
     full.resize(GetFullPathNameW(path.c_str(), length, &full[0], nullptr));
     std::wstring name;
@@ -106,7 +106,26 @@ bool RenameOver(HANDLE file, const std::string &target)
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(bytes);
     std::memcpy(info->FileName, name.data(), bytes);
-    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
+    return buffer;
+}
+
+// Renames the open file over target. While another handle has the target open (another
+// thread's or process's save that has just put its own file there, or a reader), the
+// system refuses with a sharing violation or access denied: that is waited out, for a
+// second at most, before the save fails with it.
+bool RenameOver(HANDLE file, const std::string &target)
+{
+    constexpr DWORD Patience = 1000, Pause = 2;  // milliseconds
+    std::vector<char> info = RenameOverInfo(target);
+    if (info.empty()) return false;
+    const DWORD start = GetTickCount();
+    while (!SetFileInformationByHandle(file, FileRenameInfo, info.data(), static_cast<DWORD>(info.size()))) {
+        const DWORD cause = GetLastError();
+        if ((cause != ERROR_SHARING_VIOLATION && cause != ERROR_ACCESS_DENIED) || GetTickCount() - start >= Patience)
+            return false;
+        Sleep(Pause);
+    }
+    return true;
 }
 
 }  // namespace
