@@ -73,14 +73,6 @@ void operator delete[](void *memory, std::size_t) noexcept
 
 namespace {
 
-// No sound server to be found: the player falls back on SDL's silent driver.
-void WithoutSoundServer(const ScratchDir &runtime)
-{
-    setenv("XDG_RUNTIME_DIR", runtime.Path("").c_str(), 1);
-    setenv("PULSE_SERVER", runtime.Path("no-server").c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-}
-
 // The first play of a process that can start no thread, then one once it can; saves need
 // none. Exits 0 if each did as promised.
 void PlayWithoutThreads()

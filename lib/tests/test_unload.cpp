@@ -18,14 +18,6 @@ namespace {
 
 using PlayFunction = int32_t (*)(double, double, double);
 
-// No sound server to be found: the player falls back on SDL's silent driver.
-void WithoutSoundServer(const ScratchDir &runtime)
-{
-    setenv("XDG_RUNTIME_DIR", runtime.Path("").c_str(), 1);
-    setenv("PULSE_SERVER", runtime.Path("no-server").c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-}
-
 TEST(Unload, LibraryStaysLoadedAfterDlclose)
 {
     void *library = dlopen(QUELMO_WAV_LIBRARY, RTLD_NOW | RTLD_LOCAL);
