@@ -95,6 +95,10 @@ TEST(Threads, FourThreadsPlayAndSaveAtOnce)
 // thread held then. A child that hangs is ended by its alarm.
 TEST(Threads, ChildForkedWhileThreadsSaveCanSave)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Its allocator's locks are not taken across fork: a child hangs in malloc itself.
+    GTEST_SKIP() << "AddressSanitizer's allocator may be left locked in a forked child";
+#endif
     const ScratchDir dir;
     std::atomic<bool> stop{false};
     std::vector<std::thread> savers;
