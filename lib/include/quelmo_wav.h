@@ -43,7 +43,9 @@
  * On Windows FileName is in the system's ANSI code page, as the -A functions take it;
  * the new file is written beside the target and moved over it, a link being replaced,
  * not followed; a directory or a read-only file is refused (ERROR_ACCESS_DENIED)
- * before the tone is made.
+ * before the tone is made. While another handle holds the target open (a save of
+ * another thread or process that has just put its file there, or a reader), the move
+ * waits for it, a second at most, before the save fails with the system's error.
  */
 #ifndef QUELMO_WAV_H
 #define QUELMO_WAV_H
