@@ -25,6 +25,8 @@ struct FileReplacement {
 
 namespace {
 
+std::mutex MoveLock;  // held while a new file is moved into place, until it is closed
+
 // The target's directory as a prefix of its path: up to its last separator (or the
 // drive's colon), nothing for a name in the current directory.
 std::string DirectoryPrefix(const std::string &path)
@@ -110,8 +112,7 @@ std::vector<char> RenameOverInfo(const std::string &target)
 }
 
 // Renames the open file over target. While another handle has the target open (another
-// thread's or process's save that has just put its own file there, or a reader), the
-// system refuses with a sharing violation or access denied: that is waited out, for a
+// process's save that has just put its own file there, or a reader), the system refuses with a sharing violation or access denied: that is waited out, for a
 // second at most, before the save fails with it.
 bool RenameOver(HANDLE file, const std::string &target)
 {
@@ -154,10 +155,19 @@ OwnedReplacement BeginReplacing(const char *path)
 bool CommitReplacement(OwnedReplacement replacement, const uint8_t *data, size_t size)
 {
     FileReplacement &r = *replacement;
-    if (!WriteAll(r.file, data, size) || !FlushFileBuffers(r.file) || !RenameOver(r.file, r.target)) return false;
+    if (!WriteAll(r.file, data, size) || !FlushFileBuffers(r.file)) return false;
+    // The threads of this process put their files in place one at a time, each letting
+    // go of its own before the next moves over it: they never meet each other's handle.
+    const std::lock_guard<std::mutex> moving(MoveLock);
+    if (!RenameOver(r.file, r.target)) return false;
     r.temporary.clear();  // the new file is in place, under the target's name
     // The rename, to the disk; the new file is in place whether or not this succeeds.
-    return FlushFileBuffers(r.file);
+    const bool flushed = FlushFileBuffers(r.file);
+    const DWORD cause = GetLastError();
+    CloseHandle(r.file);
+    r.file = INVALID_HANDLE_VALUE;
+    SetLastError(cause);
+    return flushed;
 }
 
 void AbandonReplacement(FileReplacement *replacement)
