@@ -3,12 +3,14 @@
 
 #include "screen_place.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -51,6 +53,11 @@ TForm1::TForm1(QWidget *parent)
              ui.Panel1, ui.Panel2, ui.Panel3, ui.Panel4, ui.Label1, ui.Label2, ui.Label3,
              ui.Label4, ui.Label5, ui.Label6, ui.Label7, ui.ProgressBar1})
         control->installEventFilter(this);
+
+    // The keyboard starts on the first button; the focused button's mark lies around it,
+    // on the window.
+    ui.Label16->setFocus();
+    connect(qApp, &QApplication::focusChanged, this, qOverload<>(&QWidget::update));
 
     FormCreate();
 }
@@ -137,6 +144,23 @@ void TForm1::ShowSound()
     if (ui.Label16->accessibleDescription() != failure) ui.Label16->setAccessibleDescription(failure);
     ui.Label16->style()->unpolish(ui.Label16);
     ui.Label16->style()->polish(ui.Label16);
+}
+
+void TForm1::Announce(const std::string &change)
+{
+    ui.Notice->say(QString::fromStdString(change));
+}
+
+// The focus mark of a top-row button: a lime frame one pixel away from it, in the black
+// gap around it. An arrow, which has no room around it, shows its focus by its own look.
+void TForm1::paintEvent(QPaintEvent *)
+{
+    const QWidget *focused = focusWidget();
+    if (!focused || !focused->hasFocus() || focused->parentWidget() != this || focused->property("look") != "A") return;
+    const QRect frame = focused->geometry().adjusted(-2, -2, 2, 2);
+    QPainter painter(this);
+    painter.setClipRegion(QRegion(frame).subtracted(frame.adjusted(1, 1, -1, -1)));
+    painter.fillRect(frame, QColor(0, 255, 0));
 }
 
 std::string TForm1::AskSaveName()

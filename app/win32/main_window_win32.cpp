@@ -186,6 +186,9 @@ public:
 private:
     void ShowSettings() override;
     void ShowSound() override;
+    // Screen readers hear this window's changes only through its controls' own events
+    // (the values' names, the bar's value, Play's state); it has no spoken notice yet.
+    void Announce(const std::string &) override {}
     std::string AskSaveName() override;
     void ShowError(const std::string &message) override;
     bool OpenWebPage(const std::string &address) override;
