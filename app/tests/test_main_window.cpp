@@ -301,21 +301,6 @@ class TestMainWindow : public QObject {
         }
     }
 
-private slots:
-    void initTestCase()
-    {
-        recordUrls(true);
-        if (AccessibilityBus()) QVERIFY(QTest::qWaitFor(QAccessible::isActive));
-    }
-    void cleanupTestCase() { recordUrls(false); }
-
-    void init()
-    {
-        RecordedCalls().clear();
-        FailSaves(0);
-        FailPlays(0);
-    }
-
     // The binding cases; with onlyControls, those that press a button or an arrow.
     static void bindingRows(bool onlyControls)
     {
@@ -342,33 +327,41 @@ private slots:
         }
     }
 
-    void bindings_data() { bindingRows(false); }
-
-    void bindings()
-    {
-        QFETCH(QStringList, input);
-        QFETCH(QString, expected);
-        Form form;
-        form.AskFileName = [] { return SaveName; };
-        form.show();
-        Drive(form, input);
-        QCOMPARE(Observed(form), expected);
-        QVERIFY(!form.Busy);
-    }
-
-    // Enter on the focused button or arrow does what a click does.
-    void enterPressesTheFocusedControl_data() { bindingRows(true); }
-
-    void enterPressesTheFocusedControl()
+    // Drives a binding case, its controls pressed as press says, and checks its outcome.
+    static void checkBinding(Press press)
     {
         QFETCH(QStringList, input);
         QFETCH(QString, expected);
         Form form;
         form.AskFileName = [] { return SaveName; };
         QVERIFY(ShowActive(form));
-        Drive(form, input, Press::ByEnter);
+        Drive(form, input, press);
         QCOMPARE(Observed(form), expected);
+        QVERIFY(!form.Busy);
     }
+
+private slots:
+    void initTestCase()
+    {
+        recordUrls(true);
+        if (AccessibilityBus()) QVERIFY(QTest::qWaitFor(QAccessible::isActive));
+    }
+    void cleanupTestCase() { recordUrls(false); }
+
+    void init()
+    {
+        RecordedCalls().clear();
+        FailSaves(0);
+        FailPlays(0);
+    }
+
+    void bindings_data() { bindingRows(false); }
+
+    void bindings() { checkBinding(Press::ByClick); }
+
+    // Enter on the focused button or arrow does what a click does.
+    void enterPressesTheFocusedControl_data() { bindingRows(true); }
+    void enterPressesTheFocusedControl() { checkBinding(Press::ByEnter); }
 
     // Tab and Shift+Tab move the focus over the buttons and arrows in the reading order,
     // round and round; the first button has it when the window comes up.
