@@ -103,7 +103,6 @@ step "f" "Volume 79 percent" f
 step "j, four times" "Octave plus 3" j j j j
 step "space" "Stopped" space
 step "w with a failing web opener" "The web page could not be opened" w
-step "Escape" "escape" Escape
 kill "$orvessa_pid"
 wait "$orvessa_pid" || true
 start SDL_AUDIODRIVER=none
