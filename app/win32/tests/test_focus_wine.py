@@ -41,36 +41,37 @@ def press(session, key):
     session.xdotool("key", key)
 
 
-def main(directory):
+def check_focus(session):
     faults = []
+    session.start()
+    walk = [focused(session)]
+    for key in ["Tab"] * len(FOCUS_ORDER) + ["shift+Tab"]:
+        before = walk[-1]
+        press(session, key)
+        walk.append(wait_for(lambda: (lambda now: now if now != before else None)(focused(session))) or before)
+    print("focus:", " ".join(",".join(names) or "none" for names in walk))
+    expected = [[name] for name in FOCUS_ORDER + ["Label16", "Label13"]]
+    if walk != expected:
+        faults.append(f"the focus went {walk}, expected {expected}")
+    # On Octave down: space sounds the tone, Enter steps the octave down and re-sounds it.
+    press(session, "space")
+    press(session, "Return")
+    calls = wait_for(lambda: (lambda c: c if len(c) >= 2 else None)(session.calls())) or session.calls()
+    print("calls:", "; ".join(calls))
+    if len(calls) != 2 or not calls[0].startswith("PlaySinWav(440, 1, 0.4") \
+            or not calls[1].startswith("PlaySinWav(220, "):
+        faults.append(f"space then Enter on Octave down made the calls {calls}")
+    return faults
+
+
+def main(directory):
     with tempfile.TemporaryDirectory() as workdir:
         session = Session(os.path.abspath(directory), workdir)
         try:
-            session.start()
-            walk = [focused(session)]
-            for key in ["Tab"] * len(FOCUS_ORDER) + ["shift+Tab"]:
-                before = walk[-1]
-                press(session, key)
-                walk.append(wait_for(lambda: (lambda now: now if now != before else None)(focused(session)))
-                            or before)
-            print("focus:", " ".join(",".join(names) or "none" for names in walk))
-            expected = [[name] for name in FOCUS_ORDER + ["Label16", "Label13"]]
-            if walk != expected:
-                faults.append(f"the focus went {walk}, expected {expected}")
-            # On Octave down: space sounds the tone, Enter steps the octave down and
-            # re-sounds it.
-            press(session, "space")
-            press(session, "Return")
-            calls = wait_for(lambda: (lambda c: c if len(c) >= 2 else None)(session.calls())) or session.calls()
-            print("calls:", "; ".join(calls))
-            if len(calls) != 2 or not all(call.startswith("PlaySinWav(") for call in calls) \
-                    or not calls[0].startswith("PlaySinWav(440, 1, 0.4") or "220" not in calls[1]:
-                faults.append(f"space then Enter on Octave down made the calls {calls}")
+            faults = check_focus(session)
         finally:
             session.close()
-    for fault in faults:
-        print("FAIL:", fault)
-    print("focus tests under Wine:", "failed" if faults else "passed")
+    print("\n".join([f"FAIL: {fault}" for fault in faults] + ["focus under Wine: " + ("failed" if faults else "passed")]))
     return 1 if faults else 0
 
 
