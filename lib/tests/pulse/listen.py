@@ -27,7 +27,6 @@ import math
 import os
 import subprocess
 import sys
-import threading
 import time
 
 import numpy as np
@@ -41,12 +40,6 @@ HOP = 256
 CLICK_BAND_HZ = 12000
 ZERO_RUN = 16
 LATE_BLOCK = 0.010  # seconds
-
-
-def record(recorder, blocks, stop):
-    """Keeps the recorder's blocks, each stamped with the time it arrived."""
-    while not stop.is_set():
-        blocks.extend(recorder.read())
 
 
 def recording_and_clock(blocks):
@@ -221,14 +214,12 @@ def main():
     args = parser.parse_args()
 
     recorder = Recorder()
-    blocks, stop = [], threading.Event()
-    reader = threading.Thread(target=record, args=(recorder, blocks, stop))
-    reader.start()
+    blocks = []
+    recorder.start_capture(blocks)
     time.sleep(1.0)
     returncode, log = run_driver(args.driver + [args.only])
     time.sleep(0.5)
-    stop.set()
-    reader.join()
+    recorder.stop_capture()
     recorder.close()
     if returncode != 0:
         print("the driver failed", file=sys.stderr)
