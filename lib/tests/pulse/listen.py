@@ -3,7 +3,7 @@
 """Records the listening scenarios from a sound server's null sink and measures them.
 
 Usage: listen.py DRIVER... [--only TEXT] [--max-click DB] [--no-dropouts] [--max-latency MS]
-                           [--max-median MS]
+                           [--max-median MS] [--reference SOURCE] [--server-log FILE]
 
 PULSE_SERVER must name a server (PulseAudio, or PipeWire's pulse server) whose sink
 "capture" is a null sink. The recorder (recorder.py, which asks for no latency of its
@@ -18,6 +18,14 @@ scenario it prints:
   but for the run's first call, which opens the output (it connects to the server) and
   is given apart as "opening";
 - pitch and level: the worst error of the steady stretches, in cents and dB.
+The recorders capture on real-time threads. What the recorder lost itself (the server
+reports a hole) is not the player's: those stretches are left out of every measure and
+their length is given ("unjudged"). With --reference, a second recorder hears SOURCE,
+where a minimal client of the tests' own sounds a steady tone meanwhile; a dropout heard
+in both recordings at the same moment (within SAME_MOMENT) is the machine's, not the
+player's: given apart ("shared"), and the clicks it makes are left out, unless the
+server's log (--server-log, PipeWire's) says the player's node itself missed a cycle
+in that run. The log's count of missed cycles per node is printed too.
 With limits given, it exits 1 if any scenario exceeds them. A driver run by an emulator
 (Wine) keeps a clock of its own: it is set against this one by the "clock" lines the
 driver prints first, each line's time as it arrived here less the driver's, at the least.
@@ -25,6 +33,7 @@ driver prints first, each line's time as it arrived here less the driver's, at t
 import argparse
 import math
 import os
+import re
 import subprocess
 import sys
 import time
@@ -40,6 +49,8 @@ HOP = 256
 CLICK_BAND_HZ = 12000
 ZERO_RUN = 16
 LATE_BLOCK = 0.010  # seconds
+SAME_MOMENT = 0.030  # seconds: what the two recordings' stamps may differ by
+PLAYER_NODE = "quelmo_wav"
 
 
 def recording_and_clock(blocks):
@@ -97,13 +108,18 @@ def parse_log(text):
     return scenarios
 
 
-def click_db(x):
-    """Peak power above the click band, over Hann frames, relative to a full-scale sine."""
+def click_db(x, left_out=()):
+    """Peak power above the click band, over Hann frames, relative to a full-scale sine;
+    but of the frames that overlap a (first, end) stretch of left_out."""
     if len(x) < FRAME:
         return -math.inf
     window = np.hanning(FRAME)
     first_bin = int(math.ceil(CLICK_BAND_HZ * FRAME / RATE))
     starts = np.arange(0, len(x) - FRAME + 1, HOP)
+    for first, end in left_out:
+        starts = starts[(starts + FRAME <= first) | (starts >= end)]
+    if not len(starts):
+        return -math.inf
     frames = np.stack([x[s:s + FRAME] for s in starts]) * window
     spectrum = np.abs(np.fft.rfft(frames, axis=1)) ** 2
     band = 2 * spectrum[:, first_bin:].sum(axis=1) / (FRAME * (window ** 2).sum())
@@ -147,22 +163,64 @@ def measured_freq(x):
 
 
 def zero_runs(x):
-    """How many runs of ZERO_RUN or more zero samples x holds."""
+    """The (first, end) of each run of ZERO_RUN or more zero samples x holds."""
     zero = np.concatenate([[False], x == 0, [False]])
     edges = np.diff(zero.astype(np.int8))
     starts, ends = np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0]
-    return int(np.sum(ends - starts >= ZERO_RUN))
+    return [(int(a), int(b)) for a, b in zip(starts, ends) if b - a >= ZERO_RUN]
 
 
-def measure(name, calls, x, start, next_start, opens):
+def overlaps(first, end, stretches):
+    return any(a < end and first < b for a, b in stretches)
+
+
+class Judge:
+    """Tells whose a dropout is: the recorder's (it lost those samples itself), the
+    machine's (the reference dropped out at the same moment too) or the player's.
+    Times are on the monotonic clock; holes are the player recording's, as samples."""
+
+    def __init__(self, holes, reference_gaps, player_missed):
+        self.holes = [(first, first + length) for first, length in holes]
+        self.reference_gaps = reference_gaps
+        self.player_missed = player_missed
+
+    def shared(self, first, end):
+        """Whether the reference dropped out at the times first to end too."""
+        return not self.player_missed and any(
+            a - SAME_MOMENT < end and first < b + SAME_MOMENT for a, b in self.reference_gaps)
+
+
+def reference_gaps(x, start, holes):
+    """The (first, end) times at which the reference's steady tone dropped out or its
+    recorder lost samples, while it sounded."""
+    loud = np.nonzero(np.abs(x) > 1000)[0]
+    if not len(loud):
+        return None
+    sounding = x[loud[0]:loud[-1]]
+    stretches = [(loud[0] + a, loud[0] + b) for a, b in zero_runs(sounding)]
+    stretches += [(first, first + length) for first, length in holes]
+    return [(start + a / RATE, start + b / RATE) for a, b in stretches]
+
+
+def measure(name, calls, x, start, next_start, opens, judge):
     """One scenario's figures; opens: its first call opens the output."""
     def index(t):
         return max(0, min(len(x), int(round((t - start) * RATE))))
 
     first = index(calls[0][0]) if calls else 0
     last = index(next_start) if next_start else len(x)
-    result = {"name": name, "click": click_db(x[max(0, first - RATE // 10):last]),
-              "dropouts": 0, "latency": [], "opening": None, "cents": 0.0, "level": 0.0}
+    begin = max(0, first - RATE // 10)
+    # What the recorder lost, and the dropouts the reference shared, are not heard for
+    # clicks; each is given apart.
+    left_out = [(a, b) for a, b in judge.holes if a < last and b > begin]
+    # (A gap of the machine's is a few cycles long: a longer silence is the player's.)
+    shared = [(a, b) for a, b in zero_runs(x[begin:last])
+              if b - a < RATE // 10 and judge.shared(start + (begin + a) / RATE, start + (begin + b) / RATE)]
+    left_out += [(begin + a, begin + b) for a, b in shared]
+    unjudged = sum(min(b, last) - max(a, begin) for a, b in judge.holes if a < last and b > begin)
+    result = {"name": name, "click": click_db(x[begin:last], [(a - begin, b - begin) for a, b in left_out]),
+              "dropouts": 0, "shared": 0, "unjudged": unjudged / RATE,
+              "latency": [], "opening": None, "cents": 0.0, "level": 0.0}
     sounding = None  # the steady tone's frequency, or None for silence or a once-play
     sounding_vol = 0
     steady = []  # (from, to, freq, vol) stretches of a steady tone
@@ -188,10 +246,21 @@ def measure(name, calls, x, start, next_start, opens):
         else:
             sounding = None
     for begin, end, freq, vol in steady:
-        stretch = x[begin:end - RATE // 100]
+        end -= RATE // 100
+        stretch = x[begin:end]
         if len(stretch) < RATE // 5:
             continue
-        result["dropouts"] += zero_runs(stretch)
+        spoiled = overlaps(begin, end, judge.holes)
+        for a, b in zero_runs(stretch):
+            if overlaps(begin + a, begin + b, judge.holes):
+                continue
+            if judge.shared(start + (begin + a) / RATE, start + (begin + b) / RATE):
+                result["shared"] += 1
+                spoiled = True
+            else:
+                result["dropouts"] += 1
+        if spoiled:
+            continue  # neither pitch nor level can be told for the player
         found = measured_freq(stretch)
         if found:
             result["cents"] = max(result["cents"], abs(1200 * math.log2(found / freq)), key=abs)
@@ -200,6 +269,17 @@ def measure(name, calls, x, start, next_start, opens):
             level = 20 * math.log10(rms * math.sqrt(2) / (32767 * vol))
             result["level"] = max(result["level"], level, key=abs)
     return result
+
+
+def missed_cycles(path):
+    """Per node, the cycles PipeWire's log says it missed ("(NAME-ID) client too slow!")."""
+    counts = {}
+    with open(path, errors="replace") as log:
+        for line in log:
+            found = re.search(r"\((.+)-\d+\) client too slow!", line)
+            if found:
+                counts[found.group(1)] = counts.get(found.group(1), 0) + 1
+    return counts
 
 
 def main():
@@ -211,21 +291,37 @@ def main():
     parser.add_argument("--max-latency", type=float)
     parser.add_argument("--max-median", type=float)
     parser.add_argument("--keep", help="directory to keep the recording and the log in")
+    parser.add_argument("--reference", help="the source where a minimal client sounds a steady tone")
+    parser.add_argument("--server-log", help="PipeWire's log, which names each node that missed a cycle")
     args = parser.parse_args()
 
-    recorder = Recorder()
-    blocks = []
-    recorder.start_capture(blocks)
+    recorders = [Recorder()] + ([Recorder(args.reference)] if args.reference else [])
+    recordings = [[] for _ in recorders]
+    for recorder, blocks in zip(recorders, recordings):
+        recorder.start_capture(blocks)
     time.sleep(1.0)
     returncode, log = run_driver(args.driver + [args.only])
     time.sleep(0.5)
-    recorder.stop_capture()
-    recorder.close()
+    for recorder in recorders:
+        recorder.stop_capture()
+        recorder.close()
     if returncode != 0:
         print("the driver failed", file=sys.stderr)
         return 1
 
-    x, starts = recording_and_clock(blocks)
+    x, starts = recording_and_clock(recordings[0])
+    gaps = []
+    if args.reference:
+        y, reference_starts = recording_and_clock(recordings[1])
+        gaps = reference_gaps(y, start_between(reference_starts, 0, math.inf), recorders[1].holes)
+        if gaps is None:
+            print("the reference was not heard", file=sys.stderr)
+            return 1
+        print(f"reference: {len(gaps)} dropouts or gaps heard, over {len(y) / RATE:.1f} s")
+    missed = missed_cycles(args.server_log) if args.server_log else {}
+    if missed:
+        print("missed cycles (the server's log): " + ", ".join(f"{node} {n}" for node, n in sorted(missed.items())))
+    judge = Judge(recorders[0].holes, gaps, missed.get(PLAYER_NODE, 0) > 0)
     scenarios = parse_log(log)
     if args.keep:
         x.astype("<i2").tofile(os.path.join(args.keep, "recording.raw"))
@@ -233,16 +329,16 @@ def main():
             out.write(f"start {start_between(starts, 0, math.inf):.6f}\n" + log)
     failed = False
     print(f"{'scenario':<14} {'click dBFS':>10} {'dropouts':>8} {'latency ms (median/max)':>24} "
-          f"{'pitch cents':>11} {'level dB':>8} {'opening ms':>10}")
+          f"{'pitch cents':>11} {'level dB':>8} {'opening ms':>10} {'shared':>6} {'unjudged s':>10}")
     for k, (name, calls) in enumerate(scenarios):
         next_start = scenarios[k + 1][1][0][0] - 0.2 if k + 1 < len(scenarios) else None
         start = start_between(starts, calls[0][0], next_start or math.inf)
-        r = measure(name, calls, x, start, next_start, opens=k == 0)
+        r = measure(name, calls, x, start, next_start, opens=k == 0, judge=judge)
         lat = r["latency"]
         lat_text = f"{np.median(lat):.1f} / {max(lat):.1f}" if lat else "-"
         opening = f"{r['opening']:.1f}" if r["opening"] is not None else ""
         print(f"{name:<14} {r['click']:>10.1f} {r['dropouts']:>8} {lat_text:>24} "
-              f"{r['cents']:>11.3f} {r['level']:>8.3f} {opening:>10}")
+              f"{r['cents']:>11.3f} {r['level']:>8.3f} {opening:>10} {r['shared']:>6} {r['unjudged']:>10.3f}")
         if args.max_click is not None and r["click"] >= args.max_click:
             failed = True
         if args.no_dropouts and r["dropouts"]:

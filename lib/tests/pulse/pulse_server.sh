@@ -150,3 +150,18 @@ stop_sound_server() {
   for pid in "${sound_server_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   sound_server_pids=()
 }
+
+# add_reference_sink: a second null sink, "reference", beside "capture", for a minimal
+# client of the tests' own to sound into while the library sounds into "capture"; on
+# PipeWire, a node of the daemon's as "capture" is.
+add_reference_sink() {
+  if [ -n "${PIPEWIRE_RUNTIME_DIR:-}" ]; then
+    pw-cli create-node adapter '{ factory.name = support.null-audio-sink node.name = reference
+      node.description = reference media.class = Audio/Sink audio.position = [ MONO ]
+      object.linger = true }' >/dev/null || return 1
+    wait_for bash -c 'pw-cli ls Node | grep -q "node.name = \"reference\""'
+  else
+    pactl load-module module-null-sink sink_name=reference format=s16le rate=44100 channels=1 \
+      norewinds=1 >/dev/null
+  fi
+}
