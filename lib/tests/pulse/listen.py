@@ -176,18 +176,24 @@ def overlaps(first, end, stretches):
 
 class Judge:
     """Tells whose a dropout is: the recorder's (it lost those samples itself), the
-    machine's (the reference dropped out at the same moment too) or the player's.
-    Times are on the monotonic clock; holes are the player recording's, as samples."""
+    machine's (the reference dropped out at the same moment too, and the player's node
+    missed no cycle then) or the player's. Times are on the monotonic clock (a missed
+    cycle's may be None: not known, so any moment); holes are the player recording's,
+    as samples."""
 
     def __init__(self, holes, reference_gaps, player_missed):
         self.holes = [(first, first + length) for first, length in holes]
         self.reference_gaps = reference_gaps
         self.player_missed = player_missed
 
-    def shared(self, first, end):
+    def same_moment(self, first, end):
         """Whether the reference dropped out at the times first to end too."""
-        return not self.player_missed and any(
-            a - SAME_MOMENT < end and first < b + SAME_MOMENT for a, b in self.reference_gaps)
+        return any(a - SAME_MOMENT < end and first < b + SAME_MOMENT for a, b in self.reference_gaps)
+
+    def shared(self, first, end):
+        """Whether a dropout at those times is the machine's, not the player's."""
+        player_missed = any(t is None or first - SAME_MOMENT < t < end + SAME_MOMENT for t in self.player_missed)
+        return not player_missed and self.same_moment(first, end)
 
 
 def reference_gaps(x, start, holes):
@@ -272,14 +278,40 @@ def measure(name, calls, x, start, next_start, opens, judge):
 
 
 def missed_cycles(path):
-    """Per node, the cycles PipeWire's log says it missed ("(NAME-ID) client too slow!")."""
-    counts = {}
+    """Per node, the times (monotonic seconds, where the line tells it) of the cycles
+    PipeWire's log says it missed ("(NAME-ID) client too slow!"), or per stream, of the
+    underruns PulseAudio's debug log tells ("Implicit underrun of 'NAME'")."""
+    missed = {}
     with open(path, errors="replace") as log:
         for line in log:
-            found = re.search(r"\((.+)-\d+\) client too slow!", line)
+            found = (re.search(r"\((.+)-\d+\) client too slow!", line) or
+                     re.search(r"Implicit underrun of '(.+)'", line))
             if found:
-                counts[found.group(1)] = counts.get(found.group(1), 0) + 1
-    return counts
+                stamp = re.match(r"\[\w\]\[(\d+\.\d+)\]", line)
+                missed.setdefault(found.group(1), []).append(float(stamp.group(1)) if stamp else None)
+    return missed
+
+
+def scenarios_of(log):
+    return [(name, calls) for name, calls in parse_log(log) if calls]
+
+
+def compare(scenarios, x, starts, judge, recorders):
+    """For each scenario, from its first call to its last: the dropouts heard in the
+    player's recording and in the reference's, those at the same moment, and what each
+    recorder lost itself over the whole run."""
+    lost = sum(length for recorder in recorders for _, length in recorder.holes) / RATE
+    print(f"{'scenario':<20} {'player dropouts':>15} {'reference dropouts':>18} {'same moment':>11} "
+          f"{'lost by recorders s':>19}")
+    for name, calls in scenarios:
+        first_t, last_t = calls[0][0], calls[-1][0]
+        start = start_between(starts, first_t, last_t)
+        a, b = (max(0, min(len(x), int((t - start) * RATE))) for t in (first_t, last_t))
+        player = [(start + (a + p) / RATE, start + (a + q) / RATE) for p, q in zero_runs(x[a:b])
+                  if not overlaps(a + p, a + q, judge.holes)]
+        reference = [(p, q) for p, q in judge.reference_gaps if first_t <= p <= last_t]
+        same = sum(judge.same_moment(p, q) for p, q in player)
+        print(f"{name:<20} {len(player):>15} {len(reference):>18} {same:>11} {lost:>19.3f}")
 
 
 def main():
@@ -293,6 +325,8 @@ def main():
     parser.add_argument("--keep", help="directory to keep the recording and the log in")
     parser.add_argument("--reference", help="the source where a minimal client sounds a steady tone")
     parser.add_argument("--server-log", help="PipeWire's log, which names each node that missed a cycle")
+    parser.add_argument("--compare", action="store_true",
+                        help="print the dropouts of each recording and the server's count per node, and judge nothing")
     args = parser.parse_args()
 
     recorders = [Recorder()] + ([Recorder(args.reference)] if args.reference else [])
@@ -319,10 +353,14 @@ def main():
             return 1
         print(f"reference: {len(gaps)} dropouts or gaps heard, over {len(y) / RATE:.1f} s")
     missed = missed_cycles(args.server_log) if args.server_log else {}
-    if missed:
-        print("missed cycles (the server's log): " + ", ".join(f"{node} {n}" for node, n in sorted(missed.items())))
-    judge = Judge(recorders[0].holes, gaps, missed.get(PLAYER_NODE, 0) > 0)
-    scenarios = parse_log(log)
+    if args.server_log:
+        print("missed cycles (the server's log): " +
+              (", ".join(f"{node} {len(times)}" for node, times in sorted(missed.items())) or "none"))
+    judge = Judge(recorders[0].holes, gaps, missed.get(PLAYER_NODE, []))
+    if args.compare:
+        compare(scenarios_of(log), x, starts, judge, recorders)
+        return 0
+    scenarios = scenarios_of(log)
     if args.keep:
         x.astype("<i2").tofile(os.path.join(args.keep, "recording.raw"))
         with open(os.path.join(args.keep, "calls.log"), "w") as out:

@@ -4,7 +4,8 @@
 //   scenario NAME
 //   call SECONDS KIND FREQ VOL     (KIND: start, change, stop, once)
 //   clock SECONDS                  (Windows: its clock now, to set it against the recorder's)
-// Given a scenario name, it plays only the scenarios whose names contain that text.
+// Given a scenario name, it plays only the scenarios whose names contain that text; the
+// long ones ("changes and hold", "start after a minute") only when named so.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -88,9 +89,39 @@ bool StartsAndStops(Program &program)
     return ok;
 }
 
+// A new pitch every 20 ms for a minute, the tuning stepped up and down by 1 Hz, then a
+// minute's hold: what the real-time path is judged on beside a busy machine.
+bool ChangesAndHold(Program &program)
+{
+    bool ok = program.Play();
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3000 && ok; ++i) {
+        next += std::chrono::milliseconds(20);
+        std::this_thread::sleep_until(next);
+        ok = program.StepAndResound(Setting::Tuning, (i / 10) % 2 ? -1 : 1);
+    }
+    Wait(60);
+    return program.Stop() && ok;
+}
+
+// A start, then a stop and a minute of silence before the next start: as quick as a
+// change, or the output was closed meanwhile.
+bool StartAfterAMinute(Program &program)
+{
+    bool ok = true;
+    for (int i = 0; i < 2; ++i) {
+        ok &= program.Play();
+        Wait(0.5);
+        ok &= program.Stop();
+        Wait(i == 0 ? 60 : 0.3);
+    }
+    return ok;
+}
+
 struct Scenario {
     const char *name;
     std::function<bool(Program &)> run;
+    bool onlyWhenNamed = false;
 };
 
 const std::vector<Scenario> &Scenarios()
@@ -139,6 +170,8 @@ const std::vector<Scenario> &Scenarios()
              Wait(0.3);
              return ok;
          }},
+        {"changes and hold", ChangesAndHold, true},
+        {"start after a minute", StartAfterAMinute, true},
 #ifdef _WIN32
         {"reference hold", [](Program &p) {
              // The held note's tone through the test's own minimal client, queued as deep;
@@ -181,6 +214,7 @@ int main(int argc, char **argv)
 #endif
     for (const Scenario &scenario : Scenarios()) {
         if (std::string(scenario.name).find(only) == std::string::npos) continue;
+        if (scenario.onlyWhenNamed && only.empty()) continue;
         std::printf("scenario %s\n", scenario.name);
         std::fflush(stdout);
         Wait(0.3);

@@ -165,3 +165,19 @@ add_reference_sink() {
       norewinds=1 >/dev/null
   fi
 }
+
+# log_pulse_underruns WORK: PulseAudio's own server, started on WORK, logs at debug level
+# from now on, which names each stream that ran dry ("Implicit underrun of 'NAME'").
+log_pulse_underruns() {
+  pactl load-module module-cli-protocol-unix socket="$1/cli" >/dev/null &&
+    python3 -c 'import socket, sys
+with socket.socket(socket.AF_UNIX) as cli:
+    cli.connect(sys.argv[1])
+    cli.sendall(b"set-log-level 4\n")
+    cli.settimeout(0.5)
+    try:
+        while cli.recv(4096):  # the prompt and the answer
+            pass
+    except socket.timeout:
+        pass' "$1/cli"
+}
