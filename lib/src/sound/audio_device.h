@@ -14,8 +14,8 @@ public:
     virtual ~AudioDevice() = default;
     // Starts or resumes pulling samples.
     virtual void Resume() = 0;
-    // Stops pulling samples, or plays on the renderer's silence where that lets the next
-    // sound start sooner; the output stays open.
+    // Stops pulling samples once what it was given has been played: the output stays
+    // open, costs no work while paused, and lets the sound server suspend its sink.
     virtual void Pause() = 0;
     // True once the output has gone for good (the sound server died, the device was
     // unplugged): the player then opens a new one.

@@ -2,8 +2,9 @@
 // The audio output over PipeWire's own interface: a stream in its graph. Each cycle the
 // graph asks the stream for one small block just before it needs it, and the block is
 // rendered then, so a change is heard one cycle later; the stream converts the samples
-// to the graph's rate itself. The stream plays from its opening on, the renderer's
-// silence while nothing sounds, until the output is closed.
+// to the graph's rate itself. Paused, the stream is made inactive: the graph no longer
+// asks it for blocks, nothing runs for it, and its sink may suspend; resumed, it is asked
+// again from the graph's next cycle on.
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
@@ -33,8 +34,8 @@ public:
     explicit PipeWireDevice(ToneRenderer &renderer) : renderer_(renderer) {}
     ~PipeWireDevice() override;
     bool Open();
-    void Resume() override {}
-    void Pause() override {}
+    void Resume() override { SetActive(true); }
+    void Pause() override { SetActive(false); }
     bool Lost() override { return lost_; }
 
 private:
@@ -45,6 +46,7 @@ private:
     static void OnGlobal(void *self, uint32_t, uint32_t, const char *type, uint32_t, const spa_dict *props);
     bool HasSink();
     bool WaitFor(const bool &done);
+    void SetActive(bool active);
 
     ToneRenderer &renderer_;
     pw_thread_loop *loop_ = nullptr;
@@ -149,6 +151,13 @@ bool PipeWireDevice::WaitFor(const bool &done)
     return done && !lost_;
 }
 
+void PipeWireDevice::SetActive(bool active)
+{
+    pw_thread_loop_lock(loop_);
+    pw_stream_set_active(stream_, active);
+    pw_thread_loop_unlock(loop_);
+}
+
 bool PipeWireDevice::Open()
 {
     static std::once_flag initialized;
@@ -196,6 +205,7 @@ bool PipeWireDevice::Open()
         ok = pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) == 0;
     }
     ok = ok && WaitFor(running_);  // linked to a sink and running
+    if (ok) pw_stream_set_active(stream_, false);  // paused, as an output opens
     pw_thread_loop_unlock(loop_);
     return ok;
 }
