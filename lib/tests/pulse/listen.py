@@ -284,7 +284,7 @@ def missed_cycles(path):
     missed = {}
     with open(path, errors="replace") as log:
         for line in log:
-            found = (re.search(r"\((.+)-\d+\) client too slow!", line) or
+            found = (re.search(r"\(([^()]+)-\d+\) client too slow!", line) or
                      re.search(r"Implicit underrun of '(.+)'", line))
             if found:
                 stamp = re.match(r"\[\w\]\[(\d+\.\d+)\]", line)
