@@ -297,21 +297,28 @@ def scenarios_of(log):
 
 
 def compare(scenarios, x, starts, judge, recorders):
-    """For each scenario, from its first call to its last: the dropouts heard in the
-    player's recording and in the reference's, those at the same moment, and what each
-    recorder lost itself over the whole run."""
+    """For each scenario, in two parts, from once its start is heard to its last change,
+    and from there to its stop: the
+    dropouts heard in the player's recording and in the reference's, those at the same
+    moment, and what the recorders lost themselves over the whole run."""
     lost = sum(length for recorder in recorders for _, length in recorder.holes) / RATE
-    print(f"{'scenario':<20} {'player dropouts':>15} {'reference dropouts':>18} {'same moment':>11} "
-          f"{'lost by recorders s':>19}")
+    print(f"{'scenario':<20} {'part':<8} {'player dropouts':>15} {'reference dropouts':>18} "
+          f"{'same moment':>11}")
     for name, calls in scenarios:
-        first_t, last_t = calls[0][0], calls[-1][0]
-        start = start_between(starts, first_t, last_t)
-        a, b = (max(0, min(len(x), int((t - start) * RATE))) for t in (first_t, last_t))
-        player = [(start + (a + p) / RATE, start + (a + q) / RATE) for p, q in zero_runs(x[a:b])
-                  if not overlaps(a + p, a + q, judge.holes)]
-        reference = [(p, q) for p, q in judge.reference_gaps if first_t <= p <= last_t]
-        same = sum(judge.same_moment(p, q) for p, q in player)
-        print(f"{name:<20} {len(player):>15} {len(reference):>18} {same:>11} {lost:>19.3f}")
+        changes = [t for t, kind, _, _ in calls if kind == "change"]
+        start = start_between(starts, calls[0][0], calls[-1][0])
+        first = int((calls[0][0] - start) * RATE)
+        heard = np.nonzero(np.abs(x[first:]) > 1000)[0]
+        heard_t = start + (first + (heard[0] if len(heard) else 0)) / RATE + 0.02
+        bounds = [heard_t] + changes[-1:] + [calls[-1][0]]
+        for part, first_t, last_t in zip(("changes", "hold") if changes else ("hold",), bounds, bounds[1:]):
+            a, b = (max(0, min(len(x), int((t - start) * RATE))) for t in (first_t, last_t))
+            player = [(start + (a + p) / RATE, start + (a + q) / RATE) for p, q in zero_runs(x[a:b])
+                      if not overlaps(a + p, a + q, judge.holes)]
+            reference = [(p, q) for p, q in judge.reference_gaps if first_t <= p <= last_t]
+            same = sum(judge.same_moment(p, q) for p, q in player)
+            print(f"{name:<20} {part:<8} {len(player):>15} {len(reference):>18} {same:>11}")
+    print(f"lost by the recorders: {lost:.3f} s")
 
 
 def main():
