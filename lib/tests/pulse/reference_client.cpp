@@ -17,6 +17,7 @@
 #include <sched.h>
 #include <spa/param/audio/format-utils.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -33,7 +34,7 @@ constexpr uint32_t Rate = 44100;
 constexpr const char *NodeLatency = "256/48000";
 // Below the sound servers' own real-time threads (PulseAudio's at 5), above every
 // ordinary process.
-constexpr int RecorderPriority = 4;
+constexpr int RealTimePriority = 4;
 
 std::atomic<bool> stopping{false};
 
@@ -221,8 +222,11 @@ int RecordPipeWire(const char *sink, const char *path)
     if (!out || !PipeWireStream(client, sink, false)) return 1;
     auto drain = [&] {
         const uint64_t end = ring.written.load(std::memory_order_acquire);
-        for (uint64_t at = ring.read.load(std::memory_order_relaxed); at < end; ++at)
-            std::fwrite(&ring.samples[at % Ring::Size], 2, 1, out);
+        for (uint64_t at = ring.read.load(std::memory_order_relaxed); at < end;) {
+            const uint64_t count = std::min(end - at, Ring::Size - at % Ring::Size);  // up to the ring's end
+            std::fwrite(&ring.samples[at % Ring::Size], 2, count, out);
+            at += count;
+        }
         ring.read.store(end, std::memory_order_release);
     };
     while (!stopping) {
@@ -257,7 +261,7 @@ struct PulseClient {
 void MakeRealTime(const char *what)
 {
     sched_param param{};
-    param.sched_priority = RecorderPriority;
+    param.sched_priority = RealTimePriority;
     if (sched_setscheduler(0, SCHED_FIFO, &param) != 0)
         std::fprintf(stderr, "%s: no real-time scheduling (%s); going on without it\n", what, std::strerror(errno));
 }
