@@ -96,7 +96,7 @@ context.objects = [
       args = { factory.name = support.null-audio-sink node.name = capture
                node.description = capture media.class = Audio/Sink
                audio.position = [ MONO ] object.linger = true
-               priority.driver = 30000 priority.session = 30000 } }
+               priority.driver = 30000 priority.session = 30000 node.group = null-sinks } }
 ]
 CONF
   cat >"$work/wireplumber.conf" <<CONF
@@ -158,6 +158,7 @@ add_reference_sink() {
   if [ -n "${PIPEWIRE_RUNTIME_DIR:-}" ]; then
     pw-cli create-node adapter '{ factory.name = support.null-audio-sink node.name = reference
       node.description = reference media.class = Audio/Sink audio.position = [ MONO ]
+      node.group = null-sinks priority.driver = 1
       object.linger = true }' >/dev/null || return 1
     wait_for bash -c 'pw-cli ls Node | grep -q "node.name = \"reference\""'
   else
