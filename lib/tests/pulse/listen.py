@@ -4,6 +4,7 @@
 
 Usage: listen.py DRIVER... [--only TEXT] [--max-click DB] [--no-dropouts] [--max-latency MS]
                            [--max-median MS] [--reference SOURCE] [--server-log FILE]
+                           [--compare]
 
 PULSE_SERVER must name a server (PulseAudio, or PipeWire's pulse server) whose sink
 "capture" is a null sink. The recorder (recorder.py, which asks for no latency of its
@@ -24,8 +25,11 @@ their length is given ("unjudged"). With --reference, a second recorder hears SO
 where a minimal client of the tests' own sounds a steady tone meanwhile; a dropout heard
 in both recordings at the same moment (within SAME_MOMENT) is the machine's, not the
 player's: given apart ("shared"), and the clicks it makes are left out, unless the
-server's log (--server-log, PipeWire's) says the player's node itself missed a cycle
-in that run. The log's count of missed cycles per node is printed too.
+server's log (--server-log) says the player itself missed a cycle at that moment
+(PipeWire's stamps its lines; PulseAudio's does not, so any underrun of the player's
+stream counts for the whole run). The log's count per node is printed too. With
+--compare it prints, instead of the table, the dropouts of each recording (see
+compare()) and judges nothing.
 With limits given, it exits 1 if any scenario exceeds them. A driver run by an emulator
 (Wine) keeps a clock of its own: it is set against this one by the "clock" lines the
 driver prints first, each line's time as it arrived here less the driver's, at the least.
@@ -50,7 +54,7 @@ CLICK_BAND_HZ = 12000
 ZERO_RUN = 16
 LATE_BLOCK = 0.010  # seconds
 SAME_MOMENT = 0.030  # seconds: what the two recordings' stamps may differ by
-PLAYER_NODE = "quelmo_wav"
+PLAYER_NAMES = ("quelmo_wav", "tone")  # the library's PipeWire node, its PulseAudio stream
 
 
 def recording_and_clock(blocks):
@@ -298,9 +302,9 @@ def scenarios_of(log):
 
 def compare(scenarios, x, starts, judge, recorders):
     """For each scenario, in two parts, from once its start is heard to its last change,
-    and from there to its stop: the
-    dropouts heard in the player's recording and in the reference's, those at the same
-    moment, and what the recorders lost themselves over the whole run."""
+    and from there to its stop: the dropouts heard in the player's recording and in the
+    reference's, those at the same moment, and what the recorders lost themselves over
+    the whole run."""
     lost = sum(length for recorder in recorders for _, length in recorder.holes) / RATE
     print(f"{'scenario':<20} {'part':<8} {'player dropouts':>15} {'reference dropouts':>18} "
           f"{'same moment':>11}")
@@ -363,7 +367,7 @@ def main():
     if args.server_log:
         print("missed cycles (the server's log): " +
               (", ".join(f"{node} {len(times)}" for node, times in sorted(missed.items())) or "none"))
-    judge = Judge(recorders[0].holes, gaps, missed.get(PLAYER_NODE, []))
+    judge = Judge(recorders[0].holes, gaps, [t for name in PLAYER_NAMES for t in missed.get(name, [])])
     if args.compare:
         compare(scenarios_of(log), x, starts, judge, recorders)
         return 0
