@@ -76,15 +76,16 @@ bool Steps(Program &program, Setting which, int direction, int count, double hol
     return ok;
 }
 
-// Five times: a start, half a second of tone, a stop and 0.3 s of silence.
-bool StartsAndStops(Program &program)
+// `times` times: a start, half a second of tone, a stop and `silence` seconds of
+// silence (0.3 s after the last).
+bool StartsAndStops(Program &program, int times = 5, double silence = 0.3)
 {
     bool ok = true;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < times; ++i) {
         ok &= program.Play();
         Wait(0.5);
         ok &= program.Stop();
-        Wait(0.3);
+        Wait(i + 1 < times ? silence : 0.3);
     }
     return ok;
 }
@@ -102,20 +103,6 @@ bool ChangesAndHold(Program &program)
     }
     Wait(60);
     return program.Stop() && ok;
-}
-
-// A start, then a stop and a minute of silence before the next start: as quick as a
-// change, or the output was closed meanwhile.
-bool StartAfterAMinute(Program &program)
-{
-    bool ok = true;
-    for (int i = 0; i < 2; ++i) {
-        ok &= program.Play();
-        Wait(0.5);
-        ok &= program.Stop();
-        Wait(i == 0 ? 60 : 0.3);
-    }
-    return ok;
 }
 
 struct Scenario {
@@ -171,7 +158,9 @@ const std::vector<Scenario> &Scenarios()
              return ok;
          }},
         {"changes and hold", ChangesAndHold, true},
-        {"start after a minute", StartAfterAMinute, true},
+        // A minute of silence before the next start: as quick as a change, or the
+        // output was closed meanwhile.
+        {"start after a minute", [](Program &p) { return StartsAndStops(p, 2, 60); }, true},
 #ifdef _WIN32
         {"reference hold", [](Program &p) {
              // The held note's tone through the test's own minimal client, queued as deep;
