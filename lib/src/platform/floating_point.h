@@ -20,18 +20,31 @@ public:
         sse_ = _mm_getcsr();
         _mm_setcsr(0x1F80);
     }
+    // The caller's control word and flags come back, but the stack's top and its
+    // registers' tags stay as they are now: the compiler may keep a value on the x87
+    // stack across this object's life (the Freq an export compares with 0), and to
+    // restore the tags saved before it was pushed would leave a register taken for good.
     ~FloatingPointDefaults()
     {
         _mm_setcsr(sse_);
-        __asm__ volatile("fldenv %0" : : "m"(x87_) : "memory");
+        Environment now;
+        __asm__ volatile("fnstenv %0" : "=m"(now) : : "memory");
+        now.control = x87_.control;
+        now.status = static_cast<unsigned short>((now.status & ~FlagBits) | (x87_.status & FlagBits));
+        __asm__ volatile("fldenv %0" : : "m"(now) : "memory");
     }
     FloatingPointDefaults(const FloatingPointDefaults &) = delete;
     FloatingPointDefaults &operator=(const FloatingPointDefaults &) = delete;
 
 private:
-    struct {
-        unsigned char bytes[28];
-    } x87_;  // the x87 environment: control, status and tag words and the last operation
+    // The x87 environment: control, status and tag words and the last operation.
+    struct Environment {
+        unsigned short control, unused1, status, unused2, tag, unused3;
+        unsigned char lastOperation[16];
+    };
+    // Of the status word, the exception flags, the stack fault and the error summary.
+    static constexpr unsigned short FlagBits = 0x00FF;
+    Environment x87_;
     unsigned sse_;
 };
 #else

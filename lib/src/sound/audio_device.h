@@ -32,11 +32,20 @@ std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer);
 // other thread will answer, and nothing may be waited for.
 bool ProcessEnding();
 
+// Has handler called in every child process forked from this one, as it starts; nothing
+// on Windows, which does not fork.
+void WhenForked(void (*handler)());
+
 // The outputs that OpenAudioDevice chooses from on Linux, with the same contract.
 // RaiseThreadPriority asks, once per thread, real-time scheduling for an output's thread,
 // which fills small blocks a busy machine must not hold up; the system grants it or not
 // (then nothing changes).
 void RaiseThreadPriority();
+// What a mixer shows of the outputs' streams: the process's own name, and the icon that
+// PULSE_PROP_application.icon_name names (PulseAudio's own convention, which its library
+// applies by itself; null where it is not set), as a program sets it for its desktop ID.
+const char *ApplicationName();
+const char *ApplicationIconName();
 std::unique_ptr<AudioDevice> OpenPipeWireDevice(ToneRenderer &renderer);
 std::unique_ptr<AudioDevice> OpenPulseAudioDevice(ToneRenderer &renderer);
 // SDL's output through the driver named, or through SDL's own choice if null.

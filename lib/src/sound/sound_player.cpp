@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The player above every platform's audio device. One keeper thread owns the device: it
-// opens it when a sound is asked for, pauses it once nothing sounds (paused, it costs
-// nothing, and a start after any silence is heard as soon as a change), opens a new one
+// opens it when a sound is asked for, pauses it once nothing has sounded for a few seconds
+// (paused, it costs nothing; a start soon after a stop finds it running, and a later one
+// resumes it, without opening anything), opens a new one
 // when it was lost (found at the next play, or at once while a tone is meant to sound),
 // and frees the sounds the device has done with. Opening may block on a sound server
 // that does not answer, so the caller's thread waits for the keeper half a second at most.
 #include "sound/sound_player.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +24,10 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto AnswerLimit = 500ms;  // the longest a play waits for the output
+// How long a running output plays the renderer's silence before it is paused: a start
+// within it is heard as quickly as a change (resuming PipeWire's stream changes the
+// graph's cycle where another stream sets it, which takes some 20 ms more).
+constexpr auto PauseAfter = 3s;
 constexpr auto Watch = 50ms;         // how often the keeper looks while a sound is on
 constexpr auto RetryEvery = 500ms;   // how often it tries to get a lost output back
 
@@ -42,6 +48,7 @@ void Keep(const std::shared_ptr<PlayerState> &state)
 {
     std::unique_ptr<AudioDevice> device;
     bool running = false;
+    auto silentSince = Clock::now();
     auto lastTry = Clock::now() - RetryEvery;
     std::unique_lock<std::mutex> lock(state->mutex);
     while (!state->quit) {
@@ -56,9 +63,16 @@ void Keep(const std::shared_ptr<PlayerState> &state)
             running = false;
         }
         const bool sounding = state->renderer.Sounding();
-        if (device && sounding && !running) device->Resume();
-        if (device && !sounding && running) device->Pause();
-        running = device && sounding;
+        if (sounding) silentSince = Clock::now();
+        if (device && sounding && !running) {
+            device->Resume();
+            running = true;
+        }
+        if (device && running && Clock::now() - silentSince >= PauseAfter) {
+            device->Pause();
+            running = false;
+        }
+        running = running && device;
         state->renderer.Collect();
 
         lock.lock();
@@ -70,6 +84,8 @@ void Keep(const std::shared_ptr<PlayerState> &state)
         const auto woken = [&] { return state->quit || state->asked != state->answered; };
         if (sounding)
             state->changed.wait_for(lock, Watch, woken);
+        else if (running)
+            state->changed.wait_until(lock, silentSince + PauseAfter, woken);
         else
             state->changed.wait(lock, woken);
     }
@@ -80,20 +96,26 @@ void Keep(const std::shared_ptr<PlayerState> &state)
     state->changed.notify_all();
 }
 
+// Set in a child process forked from this one: its keeper and output stayed behind in
+// the parent, and what they shared with the callers may be held by a thread that is not
+// in the child.
+std::atomic<bool> forked{false};
+
 class Player {
 public:
-    Player() : state_(std::make_shared<PlayerState>())
+    Player()
     {
-        std::thread(Keep, state_).detach();
+        Start();
+        WhenForked([] { forked = true; });
     }
 
     // Closes the output when the library is unloaded, so no device thread outlives it;
     // a keeper stuck on a sound server that does not answer is left behind. At the end
     // of a process whose other threads are already stopped the keeper is gone: its
-    // state stays as it is.
+    // state stays as it is; and so it does in a forked child that never played.
     ~Player()
     {
-        if (ProcessEnding()) return;
+        if (ProcessEnding() || forked) return;
         std::unique_lock<std::mutex> lock(state_->mutex);
         state_->quit = true;
         state_->changed.notify_all();
@@ -102,6 +124,7 @@ public:
 
     int Play(ToneRequest request)
     {
+        RenewIfForked();
         const uint64_t play = state_->renderer.Play(std::move(request));
         std::unique_lock<std::mutex> lock(state_->mutex);
         const uint64_t id = ++state_->asked;
@@ -116,10 +139,26 @@ public:
 
     void Stop()
     {
+        RenewIfForked();
         state_->renderer.Stop();
     }
 
 private:
+    void Start()
+    {
+        state_ = std::make_shared<PlayerState>();
+        std::thread(Keep, state_).detach();
+    }
+
+    // In a forked child, a player of its own, with a keeper of its own that opens an
+    // output of its own. The parent's state is left as it was, never touched nor freed.
+    void RenewIfForked()
+    {
+        if (!forked.exchange(false)) return;
+        static_cast<void>(new std::shared_ptr<PlayerState>(std::move(state_)));
+        Start();
+    }
+
     std::shared_ptr<PlayerState> state_;
 };
 
@@ -136,8 +175,7 @@ int PlayerPlay(ToneRequest request)
     return ThePlayer().Play(std::move(request));
 }
 
-bool PlayerStop()
+void PlayerStop()
 {
     ThePlayer().Stop();
-    return true;
 }

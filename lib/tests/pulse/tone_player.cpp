@@ -95,8 +95,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "FreeLibrary: error %lu\n", GetLastError());
         return 1;
     }
-    // The DLL stays loaded, and its player closes the output 3 s after the stop. Wait
-    // for that: Wine 8 may crash when a process ends with a waveform output open.
+    // The DLL stays loaded, and its player pauses the output 3 s after the stop, keeping
+    // it open. Wait for that: Wine 8 may crash when a process ends with a waveform output
+    // open.
     Sleep(3500);
 #endif
     return 0;

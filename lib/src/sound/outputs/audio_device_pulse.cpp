@@ -217,7 +217,7 @@ bool PulseAudioDevice::Open()
     if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return false;
     pa_threaded_mainloop_lock(loop_);
     pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop_);
-    context_ = pa_context_new(api, "quelmo_wav");
+    context_ = pa_context_new(api, ApplicationName());
     bool ok = context_ != nullptr;
     if (ok) {
         pa_context_set_state_callback(context_, OnContextState, this);
@@ -225,7 +225,10 @@ bool PulseAudioDevice::Open()
     }
     if (ok) {
         const pa_sample_spec spec{PA_SAMPLE_S16NE, SampleRate, 1};
-        stream_ = pa_stream_new(context_, "tone", &spec, nullptr);
+        pa_proplist *properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");  // as PipeWire's stream, "Music"
+        stream_ = pa_stream_new_with_proplist(context_, "tone", &spec, nullptr, properties);
+        pa_proplist_free(properties);
         ok = stream_ != nullptr;
     }
     if (ok) {
