@@ -19,7 +19,7 @@ case "${1:-}" in
   --tests)
     packages+=(
       libgtest-dev libbenchmark-dev
-      python3 python3-numpy pulseaudio pulseaudio-utils
+      python3 python3-numpy pulseaudio pulseaudio-utils stress-ng
       xvfb dbus-daemon dbus-bin at-spi2-core
       orca speech-dispatcher xdotool
       pipewire pipewire-bin libpipewire-0.3-modules wireplumber rtkit polkitd
@@ -32,7 +32,7 @@ case "${1:-}" in
       cmake make
       g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest librsvg2-bin
       wine wine64 wine32:i386
-      python3 python3-numpy pulseaudio pulseaudio-utils
+      python3 python3-numpy pulseaudio pulseaudio-utils stress-ng
       xvfb xdotool x11-apps fonts-terminus
     )
     ;;

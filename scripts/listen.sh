@@ -3,10 +3,15 @@
 # The listening report: installs what is missing, builds the library (Release), starts
 # a private sound server, plays the listening scenarios through the library while
 # recording the server's null sink, and prints per scenario the click measure, dropouts,
-# call-to-sound latency, pitch and level errors.
-# Usage: listen.sh [--windows] [--server pulseaudio|pipewire] [--load] [SCENARIO]
+# call-to-sound latency, pitch and level errors; beside the library, a minimal client of
+# the tests' own sounds a steady tone into a sink of its own, to tell the machine's
+# dropouts from the player's.
+# Usage: listen.sh [--windows] [--server pulseaudio|pipewire] [--load [HOGS]] [SCENARIO]
 #   --server: PulseAudio's own server (the default), or PipeWire with its pulse server;
-#   --load keeps every core busy at nice 10 meanwhile;
+#   --load runs HOGS CPU hogs at nice 0 meanwhile (stress-ng; twice as many as cores
+#   unless told);
+#   SCENARIO: those whose names hold it; the long ones ("changes and hold", "start after
+#   a minute") only when named;
 #   --windows plays the same scenarios through the Windows build under Wine, over Wine's
 #   PulseAudio driver, with a yardstick beside them ("reference hold": the held note
 #   through a minimal client of the test's own, queued as deep as the library's output).
@@ -21,7 +26,10 @@ while :; do
   case "${1:-}" in
     --windows) windows=1; shift ;;
     --server) options+=(--server "$2"); shift 2 ;;
-    --load) options+=(--load); shift ;;
+    --load)
+      options+=(--load)
+      shift
+      if [[ "${1:-}" =~ ^[0-9]+$ ]]; then options+=("$1"); shift; fi ;;
     *) break ;;
   esac
 done
@@ -50,6 +58,7 @@ fi
 
 bash scripts/install-deps.sh --tests >&2
 cmake -S . -B build-listen -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_APP=OFF -DBUILD_TESTING=ON >/dev/null
-cmake --build build-listen -j "$(nproc)" --target listen_driver >/dev/null
-exec bash lib/tests/pulse/pulse_listen.sh "${options[@]}" build-listen/lib/tests/pulse/listen_driver \
+cmake --build build-listen -j "$(nproc)" --target listen_driver reference_client >/dev/null
+exec bash lib/tests/pulse/pulse_listen.sh "${options[@]}" --reference build-listen/lib/tests/pulse/reference_client \
+  build-listen/lib/tests/pulse/listen_driver \
   --only "${1:-}" ${LISTEN_KEEP:+--keep "$LISTEN_KEEP"}

@@ -3,7 +3,8 @@
 """Records the listening scenarios from a sound server's null sink and measures them.
 
 Usage: listen.py DRIVER... [--only TEXT] [--max-click DB] [--no-dropouts] [--max-latency MS]
-                           [--max-median MS]
+                           [--max-median MS] [--reference SOURCE] [--server-log FILE]
+                           [--compare]
 
 PULSE_SERVER must name a server (PulseAudio, or PipeWire's pulse server) whose sink
 "capture" is a null sink. The recorder (recorder.py, which asks for no latency of its
@@ -18,6 +19,17 @@ scenario it prints:
   but for the run's first call, which opens the output (it connects to the server) and
   is given apart as "opening";
 - pitch and level: the worst error of the steady stretches, in cents and dB.
+The recorders capture on real-time threads. What the recorder lost itself (the server
+reports a hole) is not the player's: those stretches are left out of every measure and
+their length is given ("unjudged"). With --reference, a second recorder hears SOURCE,
+where a minimal client of the tests' own sounds a steady tone meanwhile; a dropout heard
+in both recordings at the same moment (within SAME_MOMENT) is the machine's, not the
+player's: given apart ("shared"), and the clicks it makes are left out, unless the
+server's log (--server-log) says the player itself missed a cycle at that moment
+(PipeWire's stamps its lines; PulseAudio's does not, so any underrun of the player's
+stream counts for the whole run). The log's count per node is printed too. With
+--compare it prints, instead of the table, the dropouts of each recording (see
+compare()) and judges nothing.
 With limits given, it exits 1 if any scenario exceeds them. A driver run by an emulator
 (Wine) keeps a clock of its own: it is set against this one by the "clock" lines the
 driver prints first, each line's time as it arrived here less the driver's, at the least.
@@ -25,9 +37,9 @@ driver prints first, each line's time as it arrived here less the driver's, at t
 import argparse
 import math
 import os
+import re
 import subprocess
 import sys
-import threading
 import time
 
 import numpy as np
@@ -41,12 +53,8 @@ HOP = 256
 CLICK_BAND_HZ = 12000
 ZERO_RUN = 16
 LATE_BLOCK = 0.010  # seconds
-
-
-def record(recorder, blocks, stop):
-    """Keeps the recorder's blocks, each stamped with the time it arrived."""
-    while not stop.is_set():
-        blocks.extend(recorder.read())
+SAME_MOMENT = 0.030  # seconds: what the two recordings' stamps may differ by
+PLAYER_NAMES = ("quelmo_wav", "tone")  # the library's PipeWire node, its PulseAudio stream
 
 
 def recording_and_clock(blocks):
@@ -104,13 +112,18 @@ def parse_log(text):
     return scenarios
 
 
-def click_db(x):
-    """Peak power above the click band, over Hann frames, relative to a full-scale sine."""
+def click_db(x, left_out=()):
+    """Peak power above the click band, over Hann frames, relative to a full-scale sine;
+    but of the frames that overlap a (first, end) stretch of left_out."""
     if len(x) < FRAME:
         return -math.inf
     window = np.hanning(FRAME)
     first_bin = int(math.ceil(CLICK_BAND_HZ * FRAME / RATE))
     starts = np.arange(0, len(x) - FRAME + 1, HOP)
+    for first, end in left_out:
+        starts = starts[(starts + FRAME <= first) | (starts >= end)]
+    if not len(starts):
+        return -math.inf
     frames = np.stack([x[s:s + FRAME] for s in starts]) * window
     spectrum = np.abs(np.fft.rfft(frames, axis=1)) ** 2
     band = 2 * spectrum[:, first_bin:].sum(axis=1) / (FRAME * (window ** 2).sum())
@@ -154,22 +167,70 @@ def measured_freq(x):
 
 
 def zero_runs(x):
-    """How many runs of ZERO_RUN or more zero samples x holds."""
+    """The (first, end) of each run of ZERO_RUN or more zero samples x holds."""
     zero = np.concatenate([[False], x == 0, [False]])
     edges = np.diff(zero.astype(np.int8))
     starts, ends = np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0]
-    return int(np.sum(ends - starts >= ZERO_RUN))
+    return [(int(a), int(b)) for a, b in zip(starts, ends) if b - a >= ZERO_RUN]
 
 
-def measure(name, calls, x, start, next_start, opens):
+def overlaps(first, end, stretches):
+    return any(a < end and first < b for a, b in stretches)
+
+
+class Judge:
+    """Tells whose a dropout is: the recorder's (it lost those samples itself), the
+    machine's (the reference dropped out at the same moment too, and the player's node
+    missed no cycle then) or the player's. Times are on the monotonic clock (a missed
+    cycle's may be None: not known, so any moment); holes are the player recording's,
+    as samples."""
+
+    def __init__(self, holes, reference_gaps, player_missed):
+        self.holes = [(first, first + length) for first, length in holes]
+        self.reference_gaps = reference_gaps
+        self.player_missed = player_missed
+
+    def same_moment(self, first, end):
+        """Whether the reference dropped out at the times first to end too."""
+        return any(a - SAME_MOMENT < end and first < b + SAME_MOMENT for a, b in self.reference_gaps)
+
+    def shared(self, first, end):
+        """Whether a dropout at those times is the machine's, not the player's."""
+        player_missed = any(t is None or first - SAME_MOMENT < t < end + SAME_MOMENT for t in self.player_missed)
+        return not player_missed and self.same_moment(first, end)
+
+
+def reference_gaps(x, start, holes):
+    """The (first, end) times at which the reference's steady tone dropped out or its
+    recorder lost samples, while it sounded."""
+    loud = np.nonzero(np.abs(x) > 1000)[0]
+    if not len(loud):
+        return None
+    sounding = x[loud[0]:loud[-1]]
+    stretches = [(loud[0] + a, loud[0] + b) for a, b in zero_runs(sounding)]
+    stretches += [(first, first + length) for first, length in holes]
+    return [(start + a / RATE, start + b / RATE) for a, b in stretches]
+
+
+def measure(name, calls, x, start, next_start, opens, judge):
     """One scenario's figures; opens: its first call opens the output."""
     def index(t):
         return max(0, min(len(x), int(round((t - start) * RATE))))
 
     first = index(calls[0][0]) if calls else 0
     last = index(next_start) if next_start else len(x)
-    result = {"name": name, "click": click_db(x[max(0, first - RATE // 10):last]),
-              "dropouts": 0, "latency": [], "opening": None, "cents": 0.0, "level": 0.0}
+    begin = max(0, first - RATE // 10)
+    # What the recorder lost, and the dropouts the reference shared, are not heard for
+    # clicks; each is given apart.
+    left_out = [(a, b) for a, b in judge.holes if a < last and b > begin]
+    # (A gap of the machine's is a few cycles long: a longer silence is the player's.)
+    shared = [(a, b) for a, b in zero_runs(x[begin:last])
+              if b - a < RATE // 10 and judge.shared(start + (begin + a) / RATE, start + (begin + b) / RATE)]
+    left_out += [(begin + a, begin + b) for a, b in shared]
+    unjudged = sum(min(b, last) - max(a, begin) for a, b in judge.holes if a < last and b > begin)
+    result = {"name": name, "click": click_db(x[begin:last], [(a - begin, b - begin) for a, b in left_out]),
+              "dropouts": 0, "shared": 0, "unjudged": unjudged / RATE,
+              "latency": [], "opening": None, "cents": 0.0, "level": 0.0}
     sounding = None  # the steady tone's frequency, or None for silence or a once-play
     sounding_vol = 0
     steady = []  # (from, to, freq, vol) stretches of a steady tone
@@ -195,10 +256,21 @@ def measure(name, calls, x, start, next_start, opens):
         else:
             sounding = None
     for begin, end, freq, vol in steady:
-        stretch = x[begin:end - RATE // 100]
+        end -= RATE // 100
+        stretch = x[begin:end]
         if len(stretch) < RATE // 5:
             continue
-        result["dropouts"] += zero_runs(stretch)
+        spoiled = overlaps(begin, end, judge.holes)
+        for a, b in zero_runs(stretch):
+            if overlaps(begin + a, begin + b, judge.holes):
+                continue
+            if judge.shared(start + (begin + a) / RATE, start + (begin + b) / RATE):
+                result["shared"] += 1
+                spoiled = True
+            else:
+                result["dropouts"] += 1
+        if spoiled:
+            continue  # neither pitch nor level can be told for the player
         found = measured_freq(stretch)
         if found:
             result["cents"] = max(result["cents"], abs(1200 * math.log2(found / freq)), key=abs)
@@ -207,6 +279,50 @@ def measure(name, calls, x, start, next_start, opens):
             level = 20 * math.log10(rms * math.sqrt(2) / (32767 * vol))
             result["level"] = max(result["level"], level, key=abs)
     return result
+
+
+def missed_cycles(path):
+    """Per node, the times (monotonic seconds, where the line tells it) of the cycles
+    PipeWire's log says it missed ("(NAME-ID) client too slow!"), or per stream, of the
+    underruns PulseAudio's debug log tells ("Implicit underrun of 'NAME'")."""
+    missed = {}
+    with open(path, errors="replace") as log:
+        for line in log:
+            found = (re.search(r"\(([^()]+)-\d+\) client too slow!", line) or
+                     re.search(r"Implicit underrun of '(.+)'", line))
+            if found:
+                stamp = re.match(r"\[\w\]\[(\d+\.\d+)\]", line)
+                missed.setdefault(found.group(1), []).append(float(stamp.group(1)) if stamp else None)
+    return missed
+
+
+def scenarios_of(log):
+    return [(name, calls) for name, calls in parse_log(log) if calls]
+
+
+def compare(scenarios, x, starts, judge, recorders):
+    """For each scenario, in two parts, from once its start is heard to its last change,
+    and from there to its stop: the dropouts heard in the player's recording and in the
+    reference's, those at the same moment, and what the recorders lost themselves over
+    the whole run."""
+    lost = sum(length for recorder in recorders for _, length in recorder.holes) / RATE
+    print(f"{'scenario':<20} {'part':<8} {'player dropouts':>15} {'reference dropouts':>18} "
+          f"{'same moment':>11}")
+    for name, calls in scenarios:
+        changes = [t for t, kind, _, _ in calls if kind == "change"]
+        start = start_between(starts, calls[0][0], calls[-1][0])
+        first = int((calls[0][0] - start) * RATE)
+        heard = np.nonzero(np.abs(x[first:]) > 1000)[0]
+        heard_t = start + (first + (heard[0] if len(heard) else 0)) / RATE + 0.02
+        bounds = [heard_t] + changes[-1:] + [calls[-1][0]]
+        for part, first_t, last_t in zip(("changes", "hold") if changes else ("hold",), bounds, bounds[1:]):
+            a, b = (max(0, min(len(x), int((t - start) * RATE))) for t in (first_t, last_t))
+            player = [(start + (a + p) / RATE, start + (a + q) / RATE) for p, q in zero_runs(x[a:b])
+                      if not overlaps(a + p, a + q, judge.holes)]
+            reference = [(p, q) for p, q in judge.reference_gaps if first_t <= p <= last_t]
+            same = sum(judge.same_moment(p, q) for p, q in player)
+            print(f"{name:<20} {part:<8} {len(player):>15} {len(reference):>18} {same:>11}")
+    print(f"lost by the recorders: {lost:.3f} s")
 
 
 def main():
@@ -218,40 +334,60 @@ def main():
     parser.add_argument("--max-latency", type=float)
     parser.add_argument("--max-median", type=float)
     parser.add_argument("--keep", help="directory to keep the recording and the log in")
+    parser.add_argument("--reference", help="the source where a minimal client sounds a steady tone")
+    parser.add_argument("--server-log", help="PipeWire's log, which names each node that missed a cycle")
+    parser.add_argument("--compare", action="store_true",
+                        help="print the dropouts of each recording and the server's count per node, and judge nothing")
     args = parser.parse_args()
 
-    recorder = Recorder()
-    blocks, stop = [], threading.Event()
-    reader = threading.Thread(target=record, args=(recorder, blocks, stop))
-    reader.start()
+    recorders = [Recorder()] + ([Recorder(args.reference)] if args.reference else [])
+    recordings = [[] for _ in recorders]
+    for recorder, blocks in zip(recorders, recordings):
+        recorder.start_capture(blocks)
     time.sleep(1.0)
     returncode, log = run_driver(args.driver + [args.only])
     time.sleep(0.5)
-    stop.set()
-    reader.join()
-    recorder.close()
+    for recorder in recorders:
+        recorder.stop_capture()
+        recorder.close()
     if returncode != 0:
         print("the driver failed", file=sys.stderr)
         return 1
 
-    x, starts = recording_and_clock(blocks)
-    scenarios = parse_log(log)
+    x, starts = recording_and_clock(recordings[0])
+    gaps = []
+    if args.reference:
+        y, reference_starts = recording_and_clock(recordings[1])
+        gaps = reference_gaps(y, start_between(reference_starts, 0, math.inf), recorders[1].holes)
+        if gaps is None:
+            print("the reference was not heard", file=sys.stderr)
+            return 1
+        print(f"reference: {len(gaps)} dropouts or gaps heard, over {len(y) / RATE:.1f} s")
+    missed = missed_cycles(args.server_log) if args.server_log else {}
+    if args.server_log:
+        print("missed cycles (the server's log): " +
+              (", ".join(f"{node} {len(times)}" for node, times in sorted(missed.items())) or "none"))
+    judge = Judge(recorders[0].holes, gaps, [t for name in PLAYER_NAMES for t in missed.get(name, [])])
+    if args.compare:
+        compare(scenarios_of(log), x, starts, judge, recorders)
+        return 0
+    scenarios = scenarios_of(log)
     if args.keep:
         x.astype("<i2").tofile(os.path.join(args.keep, "recording.raw"))
         with open(os.path.join(args.keep, "calls.log"), "w") as out:
             out.write(f"start {start_between(starts, 0, math.inf):.6f}\n" + log)
     failed = False
     print(f"{'scenario':<14} {'click dBFS':>10} {'dropouts':>8} {'latency ms (median/max)':>24} "
-          f"{'pitch cents':>11} {'level dB':>8} {'opening ms':>10}")
+          f"{'pitch cents':>11} {'level dB':>8} {'opening ms':>10} {'shared':>6} {'unjudged s':>10}")
     for k, (name, calls) in enumerate(scenarios):
         next_start = scenarios[k + 1][1][0][0] - 0.2 if k + 1 < len(scenarios) else None
         start = start_between(starts, calls[0][0], next_start or math.inf)
-        r = measure(name, calls, x, start, next_start, opens=k == 0)
+        r = measure(name, calls, x, start, next_start, opens=k == 0, judge=judge)
         lat = r["latency"]
         lat_text = f"{np.median(lat):.1f} / {max(lat):.1f}" if lat else "-"
         opening = f"{r['opening']:.1f}" if r["opening"] is not None else ""
         print(f"{name:<14} {r['click']:>10.1f} {r['dropouts']:>8} {lat_text:>24} "
-              f"{r['cents']:>11.3f} {r['level']:>8.3f} {opening:>10}")
+              f"{r['cents']:>11.3f} {r['level']:>8.3f} {opening:>10} {r['shared']:>6} {r['unjudged']:>10.3f}")
         if args.max_click is not None and r["click"] >= args.max_click:
             failed = True
         if args.no_dropouts and r["dropouts"]:

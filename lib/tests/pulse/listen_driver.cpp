@@ -4,7 +4,8 @@
 //   scenario NAME
 //   call SECONDS KIND FREQ VOL     (KIND: start, change, stop, once)
 //   clock SECONDS                  (Windows: its clock now, to set it against the recorder's)
-// Given a scenario name, it plays only the scenarios whose names contain that text.
+// Given a scenario name, it plays only the scenarios whose names contain that text; the
+// long ones ("changes and hold", "start after a minute") only when named so.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -75,22 +76,39 @@ bool Steps(Program &program, Setting which, int direction, int count, double hol
     return ok;
 }
 
-// Five times: a start, half a second of tone, a stop and 0.3 s of silence.
-bool StartsAndStops(Program &program)
+// `times` times: a start, half a second of tone, a stop and `silence` seconds of
+// silence (0.3 s after the last).
+bool StartsAndStops(Program &program, int times = 5, double silence = 0.3)
 {
     bool ok = true;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < times; ++i) {
         ok &= program.Play();
         Wait(0.5);
         ok &= program.Stop();
-        Wait(0.3);
+        Wait(i + 1 < times ? silence : 0.3);
     }
     return ok;
+}
+
+// A new pitch every 20 ms for a minute, the tuning stepped up and down by 1 Hz, then a
+// minute's hold: what the real-time path is judged on beside a busy machine.
+bool ChangesAndHold(Program &program)
+{
+    bool ok = program.Play();
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3000 && ok; ++i) {
+        next += std::chrono::milliseconds(20);
+        std::this_thread::sleep_until(next);
+        ok = program.StepAndResound(Setting::Tuning, (i / 10) % 2 ? -1 : 1);
+    }
+    Wait(60);
+    return program.Stop() && ok;
 }
 
 struct Scenario {
     const char *name;
     std::function<bool(Program &)> run;
+    bool onlyWhenNamed = false;
 };
 
 const std::vector<Scenario> &Scenarios()
@@ -130,16 +148,6 @@ const std::vector<Scenario> &Scenarios()
              Wait(20);
              return p.Stop() && ok;
          }},
-        {"after a minute of silence", [](Program &p) {
-             // A start heard as quickly as a change, however long the output was idle.
-             bool ok = p.Play();
-             Wait(0.5);
-             ok &= p.Stop();
-             Wait(60);
-             ok &= p.Play();
-             Wait(0.5);
-             return p.Stop() && ok;
-         }},
         {"once-play", [](Program &) {
              bool ok = Call("once", 440, 1.0, 0.8);
              Wait(1.5);
@@ -149,6 +157,10 @@ const std::vector<Scenario> &Scenarios()
              Wait(0.3);
              return ok;
          }},
+        {"changes and hold", ChangesAndHold, true},
+        // A minute of silence before the next start: as quick as a change, or the
+        // output was closed meanwhile.
+        {"start after a minute", [](Program &p) { return StartsAndStops(p, 2, 60); }, true},
 #ifdef _WIN32
         {"reference hold", [](Program &p) {
              // The held note's tone through the test's own minimal client, queued as deep;
@@ -191,6 +203,7 @@ int main(int argc, char **argv)
 #endif
     for (const Scenario &scenario : Scenarios()) {
         if (std::string(scenario.name).find(only) == std::string::npos) continue;
+        if (scenario.onlyWhenNamed && only.empty()) continue;
         std::printf("scenario %s\n", scenario.name);
         std::fflush(stdout);
         Wait(0.3);

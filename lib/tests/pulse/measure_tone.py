@@ -6,8 +6,13 @@ The tonal part runs from the first to the last sample above a quarter of the exp
 peak; a tenth of a second is left off at each end so that the start and the stop do not
 count. Its frequency is the number of whole cycles between the first and the last rising
 zero crossing (each placed by linear interpolation) over the time between them.
+
+Where the recorder lists stretches it lost itself (RECORDING.holes, lines "FIRST
+SAMPLES", as recorder.py and reference_client write it), those are not the player's: the
+longest part of the recording between them is measured, and what was left out is said.
 """
 import array
+import os
 import sys
 
 RATE = 44100
@@ -30,12 +35,33 @@ def rising_crossings(samples):
     return crossings
 
 
+def longest_whole_part(samples, holes_path):
+    """The longest part of samples that holds none of the holes listed in holes_path."""
+    if not os.path.exists(holes_path):
+        return samples
+    with open(holes_path) as f:
+        holes = sorted(tuple(map(int, line.split())) for line in f if line.strip())
+    if not holes:
+        return samples
+    parts, begin = [], 0
+    for first, length in holes:
+        parts.append((begin, first))
+        begin = max(begin, first + length)
+    parts.append((begin, len(samples)))
+    begin, end = max(parts, key=lambda part: part[1] - part[0])
+    lost = sum(length for _, length in holes)
+    print(f"the recorder lost {lost} samples in {len(holes)} holes: not judged; "
+          f"measured on samples {begin} to {end}")
+    return samples[begin:end]
+
+
 def main(path):
     samples = array.array("h")
     with open(path, "rb") as f:
         samples.frombytes(f.read())
     if sys.byteorder == "big":
         samples.byteswap()
+    samples = longest_whole_part(samples, path + ".holes")
 
     loud = [i for i, s in enumerate(samples) if abs(s) > EXPECTED_PEAK * FULL_SCALE / 4]
     if not loud:

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Usage: pipewire_tone.sh MEASURE_TONE TONE_PLAYER
+# Usage: pipewire_tone.sh MEASURE_TONE TONE_PLAYER REFERENCE_CLIENT
 # Where PipeWire runs without its pulse server, TONE_PLAYER's tone still sounds, through
 # the library's own PipeWire stream (its node is in the graph while it plays): it is
-# recorded from the null sink with PipeWire's own recorder and MEASURE_TONE checks its
-# pitch and level (recorded through two resamplers, 44.1 to 48 kHz and back, by a
-# recorder that may lose a block on a busy machine: checked on 1.4 s of the tone, the
-# best of three stretches apart). With PipeWire's pulse server running too, it still takes
+# recorded from the null sink by REFERENCE_CLIENT's real-time recorder and MEASURE_TONE
+# checks its pitch and level (recorded through two resamplers, 44.1 to 48 kHz and back;
+# a stretch the recorder itself lost is left out and said). With PipeWire's pulse server running too, it still takes
 # PipeWire's own way. Beside PulseAudio, a PipeWire without any sink is passed over:
 # the tone goes through PulseAudio at once, and so it does through PipeWire's pulse server
 # where PULSE_SERVER names it. A mixer lists the stream by the player's name, icon and
@@ -15,6 +14,7 @@
 set -euo pipefail
 measure=$1
 player=$2
+reference=$3
 source "$(dirname "$0")/pulse_server.sh"
 
 work=$(mktemp -d)
@@ -33,8 +33,7 @@ fail() {
 }
 
 start_sound_server pipewire-only "$work" || fail "PipeWire did not come up"
-pw-record --target capture -P stream.capture.sink=true --rate 44100 --channels 1 --format s16 \
-  "$work/recording.wav" 2>"$work/recorder.log" &
+"$reference" pipewire record capture "$work/recording.raw" 2>"$work/recorder.log" &
 recorder_pid=$!
 sleep 1
 # The player as a program that names its icon runs it.
@@ -63,21 +62,9 @@ own_stream_shows || fail "the tone does not go through the library's PipeWire st
 wait "$player_pid" || fail "the tone player failed"
 sleep 0.5
 kill -INT "$recorder_pid"
-wait "$recorder_pid" || true
+wait "$recorder_pid" || fail "the recorder failed"
 recorder_pid=
-python3 - "$work/recording.wav" "$work" <<'PY'
-import sys, wave
-frames = wave.open(sys.argv[1]).readframes(1 << 30)
-rate = 44100
-for k, start in enumerate((1.4, 2.8, 4.2)):  # the tone runs from about 1 s to 6 s
-    with open(f"{sys.argv[2]}/stretch{k}.raw", "wb") as out:
-        out.write(frames[2 * int(start * rate): 2 * int((start + 1.4) * rate)])
-PY
-measured=
-for k in 0 1 2; do
-  if python3 "$measure" "$work/stretch$k.raw"; then measured=1; break; fi
-done
-[ -n "$measured" ] || fail "the recorded tone is wrong"
+python3 "$measure" "$work/recording.raw" || fail "the recorded tone is wrong"
 stop_sound_server
 
 # With its pulse server running too, the library still takes PipeWire's own way.

@@ -1,26 +1,37 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Usage: pulse_listen.sh [--server pulseaudio|pipewire] [--load] DRIVER [listen.py options...]
+# Usage: pulse_listen.sh [--server pulseaudio|pipewire] [--load [HOGS]] [--reference CLIENT]
+#                        [--underruns] DRIVER [listen.py options...]
 # Starts a private sound server (PulseAudio's own unless told) and has listen.py record
-# and measure DRIVER's scenarios through it; with --load, every core runs a busy loop at
-# nice 10 meanwhile.
+# and measure DRIVER's scenarios through it. With --load, HOGS CPU hogs (twice as many as
+# cores unless told) run at nice 0 meanwhile (stress-ng). With --underruns, PulseAudio's
+# server logs at debug level, which names each stream that ran dry. With --reference, CLIENT (reference_client) sounds
+# a steady 1 kHz tone into a second null sink all along, the way the library's output
+# plays (through PipeWire, a stream of its own in the graph), and listen.py records it
+# too, to tell the machine's dropouts from the player's; through PipeWire the daemon
+# logs each cycle a node missed.
 set -euo pipefail
 here=$(dirname "$0")
 server=pulseaudio
 load=
+reference=
+underruns=
 while :; do
   case "${1:-}" in
     --server) server=$2; shift 2 ;;
-    --load) load=1; shift ;;
+    --load)
+      load=$((2 * $(nproc)))
+      shift
+      if [[ "${1:-}" =~ ^[0-9]+$ ]]; then load=$1; shift; fi ;;
+    --reference) reference=$2; shift 2 ;;
+    --underruns) underruns=1; shift ;;
     *) break ;;
   esac
 done
 source "$here/pulse_server.sh"
 
 work=$(mktemp -d)
-load_pids=()
 cleanup() {
-  for pid in "${load_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   stop_sound_server
   rm -rf "$work"
 }
@@ -29,12 +40,29 @@ trap 'exit 1' INT TERM
 start_sound_server "$server" "$work" ||
   { echo "the $server server did not come up" >&2; cat "$work"/*.log >&2; exit 1; }
 
+options=()
+if [ -n "$reference" ]; then
+  add_reference_sink || { echo "no reference sink" >&2; exit 1; }
+  api=pulse
+  if [ "$server" != pulseaudio ]; then
+    api=pipewire
+    # Warnings and notes: among them "client too slow", for each cycle a node missed,
+    # stamped on the monotonic clock.
+    pw-metadata -n settings 0 log.level 3 >/dev/null
+    options+=(--server-log "$work/server.log")
+  fi
+  "$reference" $api play reference 1000 0.4 3600 &
+  sound_server_pids+=($!)
+  options+=(--reference reference.monitor)
+fi
+if [ -n "$underruns" ] && [ "$server" = pulseaudio ]; then
+  log_pulse_underruns "$work" || { echo "the server's log level could not be set" >&2; exit 1; }
+  options+=(--server-log "$work/server.log")
+fi
 if [ -n "$load" ]; then
-  for _ in $(seq "$(nproc)"); do
-    nice -n 10 bash -c 'while :; do :; done' &
-    load_pids+=($!)
-  done
-  echo "load: $(nproc) busy loops at nice 10"
+  stress-ng --cpu "$load" --timeout 3600 >/dev/null 2>&1 &
+  sound_server_pids+=($!)
+  echo "load: stress-ng --cpu $load at nice 0, on $(nproc) cores"
 fi
 echo "server: $server"
-/usr/bin/python3 "$here/listen.py" "$@"
+/usr/bin/python3 "$here/listen.py" "$@" "${options[@]}"

@@ -98,7 +98,7 @@ context.objects = [
       args = { factory.name = support.null-audio-sink node.name = capture
                node.description = capture media.class = Audio/Sink
                audio.position = [ MONO ] object.linger = true
-               priority.driver = 30000 priority.session = 30000 } }
+               priority.driver = 30000 priority.session = 30000 node.group = null-sinks } }
 ]
 CONF
   cat >"$work/wireplumber.conf" <<CONF
@@ -151,4 +151,36 @@ stop_sound_server() {
   for pid in "${sound_server_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${sound_server_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   sound_server_pids=()
+}
+
+# add_reference_sink: a second null sink, "reference", beside "capture", for a minimal
+# client of the tests' own to sound into while the library sounds into "capture"; on
+# PipeWire, a node of the daemon's as "capture" is.
+add_reference_sink() {
+  if [ -n "${PIPEWIRE_RUNTIME_DIR:-}" ]; then
+    pw-cli create-node adapter '{ factory.name = support.null-audio-sink node.name = reference
+      node.description = reference media.class = Audio/Sink audio.position = [ MONO ]
+      node.group = null-sinks priority.driver = 1
+      object.linger = true }' >/dev/null || return 1
+    wait_for bash -c 'pw-cli ls Node | grep -q "node.name = \"reference\""'
+  else
+    pactl load-module module-null-sink sink_name=reference format=s16le rate=44100 channels=1 \
+      norewinds=1 >/dev/null
+  fi
+}
+
+# log_pulse_underruns WORK: PulseAudio's own server, started on WORK, logs at debug level
+# from now on, which names each stream that ran dry ("Implicit underrun of 'NAME'").
+log_pulse_underruns() {
+  pactl load-module module-cli-protocol-unix socket="$1/cli" >/dev/null &&
+    python3 -c 'import socket, sys
+with socket.socket(socket.AF_UNIX) as cli:
+    cli.connect(sys.argv[1])
+    cli.sendall(b"set-log-level 4\n")
+    cli.settimeout(0.5)
+    try:
+        while cli.recv(4096):  # the prompt and the answer
+            pass
+    except socket.timeout:
+        pass' "$1/cli"
 }

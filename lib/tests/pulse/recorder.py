@@ -14,9 +14,18 @@ cycle.
 Each block is stamped with the time its last sample is heard: the time it arrived plus
 the latency the server reports for the sink it monitors (what the sink has taken but
 not yet played; PipeWire's null sink plays each cycle's block as it takes it).
+
+The capture runs on a real-time thread (SCHED_FIFO, below the servers' own), so that a
+busy machine delays neither the blocks nor their stamps: start_capture() runs a
+recorder's reads on one. Run as a program, it records SOURCE into FILE (raw) until
+SIGINT or SIGTERM, and the stretches the server lost on its side into FILE.holes:
+    recorder.py FILE [SOURCE]
 """
 import ctypes
 import os
+import signal
+import sys
+import threading
 import time
 
 RATE = 44100
@@ -26,6 +35,10 @@ _S16LE = 3
 _TIMING = 0x0002 | 0x0008  # PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
 _CONTEXT_READY, _CONTEXT_FAILED, _CONTEXT_TERMINATED = 4, 5, 6
 _STREAM_READY, _STREAM_FAILED, _STREAM_TERMINATED = 2, 3, 4
+# Below PulseAudio's real-time threads (5) and PipeWire's (88), above every ordinary
+# process.
+PRIORITY = 4
+_refusal_told = []
 
 
 class _SampleSpec(ctypes.Structure):
@@ -81,12 +94,6 @@ class Recorder:
     """Records SOURCE (16-bit mono at RATE) from the server PULSE_SERVER names."""
 
     def __init__(self, source="capture.monitor"):
-        # The instrument must not lose samples on a busy machine: ahead of ordinary
-        # processes, where the system allows it.
-        try:
-            os.nice(-10)
-        except OSError:
-            pass
         self._pa = pa = _library()
         self._loop = pa.pa_mainloop_new()
         self._context = pa.pa_context_new(pa.pa_mainloop_get_api(self._loop), b"recorder")
@@ -144,6 +151,22 @@ class Recorder:
             raise OSError("the recording ended")
         return blocks
 
+    def start_capture(self, blocks):
+        """Reads on a real-time thread into the list blocks until stop_capture()."""
+        self._stopping = threading.Event()
+
+        def capture():
+            make_realtime()
+            while not self._stopping.is_set():
+                blocks.extend(self.read())
+
+        self._capture = threading.Thread(target=capture)
+        self._capture.start()
+
+    def stop_capture(self):
+        self._stopping.set()
+        self._capture.join()
+
     def close(self):
         pa = self._pa
         if self._stream:
@@ -152,3 +175,46 @@ class Recorder:
         pa.pa_context_disconnect(self._context)
         pa.pa_context_unref(self._context)
         pa.pa_mainloop_free(self._loop)
+
+
+def take(blocks):
+    """The blocks the capture has added so far, taken out of the list it adds to."""
+    count = len(blocks)
+    taken = blocks[:count]
+    del blocks[:count]
+    return taken
+
+
+def make_realtime():
+    """Puts the calling thread on SCHED_FIFO; where that is refused, says so once."""
+    try:
+        os.sched_setscheduler(threading.get_native_id(), os.SCHED_FIFO, os.sched_param(PRIORITY))
+    except OSError as refused:
+        if not _refusal_told:
+            _refusal_told.append(True)
+            print(f"recorder: no real-time scheduling ({refused.strerror}); recording without it",
+                  file=sys.stderr)
+
+
+def main(path, source="capture.monitor"):
+    done = threading.Event()
+    for number in (signal.SIGINT, signal.SIGTERM):
+        signal.signal(number, lambda *_: done.set())
+    recorder = Recorder(source)
+    blocks = []
+    recorder.start_capture(blocks)
+    with open(path, "wb") as out:
+        while not done.wait(0.05):
+            out.write(b"".join(block for _, block in take(blocks)))
+        recorder.stop_capture()
+        out.write(b"".join(block for _, block in take(blocks)))
+    recorder.close()
+    with open(path + ".holes", "w") as holes:
+        holes.writelines(f"{first} {samples}\n" for first, samples in recorder.holes)
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) not in (2, 3):
+        sys.exit(f"usage: {sys.argv[0]} FILE [SOURCE]")
+    sys.exit(main(*sys.argv[1:]))

@@ -23,7 +23,7 @@ import time
 
 import numpy as np
 
-from recorder import RATE, Recorder
+from recorder import RATE, Recorder, take
 
 FREQ = 440
 AMPLITUDE = 0.4 * 32767
@@ -61,6 +61,8 @@ def resident_kib(pid):
 def main():
     seconds = int(sys.argv[1])
     recorder = Recorder()
+    blocks = []
+    recorder.start_capture(blocks)
     player = subprocess.Popen(sys.argv[2:] + [str(seconds)])
     pending = np.empty(0)
     index = 0  # of pending's first sample
@@ -73,7 +75,8 @@ def main():
     memory = []
     next_look = time.monotonic() + 60
     while player.poll() is None:
-        for _, block in recorder.read():
+        time.sleep(0.1)
+        for _, block in take(blocks):
             pending = np.concatenate([pending, np.frombuffer(block, dtype="<i2").astype(np.float64)])
         while len(pending) >= RATE:
             x, pending = pending[:RATE], pending[RATE:]
@@ -105,6 +108,7 @@ def main():
             memory.append(resident_kib(player.pid))
             print(f"{heard // 60:4d} min  " + "  ".join(f"{k} {v}" for k, v in counts.items()) +
                   f"  player memory {memory[-1]} KiB", flush=True)
+    recorder.stop_capture()
     recorder.close()
     kept = [m for m in memory if m]
     print(f"held {heard} s ({heard / 60:.1f} min): " + ", ".join(f"{v} {k}" for k, v in counts.items()) +

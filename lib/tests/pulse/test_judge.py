@@ -1,0 +1,52 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""The listening tests' judge, on a made recording: a dropout is the player's unless the
+reference dropped out at the same moment (and the player's node missed no cycle then),
+and what the recorder lost itself is judged by no one."""
+import math
+import sys
+
+import numpy as np
+
+from listen import RATE, Judge, measure
+
+GAP = (RATE, RATE + 100)  # 100 samples of silence, a second into the tone
+GAP_TIME = (GAP[0] / RATE, GAP[1] / RATE)
+CALLS = [(0.0, "start", 440.0, 0.4), (3.0, "stop", 0.0, 0.0)]
+HEARD = -90  # dBFS: the gap's click (-65) against the clean tone's floor (-101)
+
+# name, reference's gaps (s), player's missed cycles (s), recorder's holes (first, samples),
+# and what is expected: dropouts charged, shared, unjudged s, whether the click is heard
+CASES = [
+    ("heard only in the player's recording: the player's", [], [], [], 1, 0, 0.0, True),
+    ("heard in both at the same moment: the machine's", [(GAP_TIME[0] + 0.01, GAP_TIME[1] + 0.01)], [], [],
+     0, 1, 0.0, False),
+    ("in both, but the player's node missed that cycle: the player's", [GAP_TIME], [GAP_TIME[0]], [],
+     1, 0, 0.0, True),
+    ("in both, the player's node missed a cycle long before: the machine's", [GAP_TIME], [0.2], [],
+     0, 1, 0.0, False),
+    ("the reference dropped out at another moment: the player's", [(2.0, 2.01)], [], [], 1, 0, 0.0, True),
+    ("the recorder lost those samples itself: no one's", [], [], [(GAP[0], GAP[1] - GAP[0])],
+     0, 0, 100 / RATE, False),
+]
+
+
+def main():
+    n = np.arange(int(3.2 * RATE))
+    x = np.round(0.4 * 32767 * np.sin(2 * math.pi * 440 * n / RATE))
+    x *= np.clip((3 * RATE - n) / (RATE / 50), 0, 1) ** 2  # the stop: a 20 ms fade
+    x[GAP[0]:GAP[1]] = 0
+    failures = 0
+    for name, reference, missed, holes, dropouts, shared, unjudged, click in CASES:
+        r = measure("held", CALLS, x, 0.0, None, opens=False, judge=Judge(holes, reference, missed))
+        got = (r["dropouts"], r["shared"], round(r["unjudged"], 6), r["click"] >= HEARD)
+        want = (dropouts, shared, round(unjudged, 6), click)
+        if got != want:
+            failures += 1
+            print(f"FAIL {name}: dropouts, shared, unjudged s, click heard = {got}, expected {want}")
+    print(f"{len(CASES) - failures} of {len(CASES)} cases as expected")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
