@@ -25,7 +25,7 @@ void ApplyRange(ToneSettings &s);
 // The frequency in Hz that the settings select.
 double Tone(int32_t Note, int32_t Oct, double Tuning);
 
-// A length near 3 s holding 3 x Trunc(F) whole cycles of F > 0.
+// A length near 3 s: that of 3 x Trunc(F) cycles of F > 0.
 double Length(double F);
 
 // Assigns the name of note index Note to Text; an index outside 0 to 11 leaves Text as it is.

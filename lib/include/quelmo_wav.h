@@ -33,8 +33,8 @@
  * returns 0 with that error: the new file may then already be in place.
  *
  * A process may fork at any moment, even while other threads are inside these
- * functions: the child can save at once (a fork waits for a play another thread is
- * starting, half a second at most).
+ * functions: the child can save at once, and its first play opens a sound output of its
+ * own (or fails at once with ENODEV where the sound server refuses a forked child).
  *
  * Once loaded, the library stays in the process until the process ends: a host may
  * unload it (dlclose, FreeLibrary) at any time, playing or not, and nothing breaks,
@@ -77,10 +77,10 @@ QUELMO_WAV_API int32_t QUELMO_WAV_CALL SaveAttSinWav(const char *FileName, doubl
 /* Plays a tone fading to silence over Len once, replacing whatever sounds; returns nonzero once it has started, 0 on failure (the old sound goes on unless the player refused the start). */
 QUELMO_WAV_API int32_t QUELMO_WAV_CALL PlayAttSinWav(double Freq, double Len, double Vol);
 
-/* Saves a steady tone of Len fitted to whole cycles (FileName: 8-bit path); returns -1 (all bits set), or 0 on failure with no partial file left and any old file untouched unless only the folder sync failed. */
+/* Saves a steady tone of Len times Trunc(Freq) / Freq (nearly, not exactly, whole cycles; FileName: 8-bit path); returns -1 (all bits set), or 0 on failure with no partial file left and any old file untouched unless only the folder sync failed. */
 QUELMO_WAV_API int32_t QUELMO_WAV_CALL SaveSinWav(const char *FileName, double Freq, double Len, double Vol);
 
-/* Loops a steady tone of Len fitted to whole cycles until stopped, replacing whatever sounds without a gap; returns nonzero once it has started, 0 on failure. */
+/* Sounds a steady tone until stopped, replacing whatever sounds without a gap; its image is Len times Trunc(Freq) / Freq long, and the tone goes on past the image's end without a seam. Returns nonzero once an open sound output has taken it (a sound server that stopped answering with the output open is noticed only when it drops the connection), 0 on failure. */
 QUELMO_WAV_API int32_t QUELMO_WAV_CALL PlaySinWav(double Freq, double Len, double Vol);
 
 #ifdef __cplusplus

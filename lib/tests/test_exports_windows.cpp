@@ -248,7 +248,7 @@ TEST_F(Exports, EachExportIsFoundByItsOrdinal)
     const auto play = Cast<PlayFunction>(byOrdinal[3]);
 
     // Ordinal 1 saves the decaying tone of the length given, ordinal 3 the steady one
-    // fitted to whole cycles: each the image this process makes of the same tone.
+    // of the fitted length: each the image this process makes of the same tone.
     const double ASharp = 466.1637615180899;
     ASSERT_EQ(saveAtt(dir_.Path("1.wav").c_str(), ASharp, 1.0, 0.4), -1);
     ASSERT_EQ(MakeAttSinWav(ASharp, 1.0, 0.4), 0);

@@ -139,7 +139,7 @@ TEST(ToneImage, DecayingToneIsAtAnEighthOfItsStartHalfway)
     EXPECT_LE(peak(44100 - 101), 1);
 }
 
-TEST(ToneImage, FitLengthGivesWholeCycles)
+TEST(ToneImage, FitLengthShortensInTheRatioOfTheTruncatedFrequency)
 {
     const struct {
         double Len, Freq, fitted;

@@ -16,7 +16,9 @@ using SharedWav = std::shared_ptr<const WavBuffer>;
 extern SharedWav WavImage;           // the last image made; null before the first
 extern thread_local bool Making;     // set while a make is under way on this thread
 
-// Trunc(Freq) x (Len / Freq): Len shortened to whole cycles of Freq.
+// Trunc(Freq) x (Len / Freq): Len shortened in the ratio of Trunc(Freq) to Freq. For a whole
+// number of seconds that is Trunc(Freq) x Len cycles of Freq, but the image holds a whole
+// number of samples, so it ends within a sample of that, not on a whole cycle.
 double FitLength(double Len, double Freq);
 
 // Replace WavImage with a steady tone (MakeSinWav) or one that decays to silence
