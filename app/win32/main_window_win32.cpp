@@ -659,6 +659,11 @@ LRESULT CALLBACK TForm1::ControlProc(HWND control, UINT message, WPARAM wParam, 
 
 }  // namespace
 
+// How long a program closed while its tone sounds stays for the tone's fade: the fade and
+// what the output holds ahead of it play within a quarter of a second, also on a busy
+// machine.
+constexpr DWORD ClosingFadeMs = 250;
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 {
     // Assistive technology is answered through COM.
@@ -672,12 +677,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    // A tone still sounding fades out, rather than stop dead with the process: the
-    // window is gone, and the fade and what the output holds ahead of it play within
-    // a quarter of a second, also on a busy machine.
+    // A tone still sounding fades out, rather than stop dead with the process.
     if (form.Sound.Playing) {
         StopTone(form.Sound);
-        Sleep(250);
+        Sleep(ClosingFadeMs);
     }
     return 0;
 }

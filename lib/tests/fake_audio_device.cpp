@@ -64,9 +64,3 @@ std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer)
     Output.lost = false;
     return std::make_unique<FakeAudioDevice>(renderer);
 }
-
-bool ProcessEnding()
-{
-    return false;
-}
-

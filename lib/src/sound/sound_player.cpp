@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/fork_safety.h"
+#include "platform/process_ending.h"
 #include "sound/audio_device.h"
 
 namespace {

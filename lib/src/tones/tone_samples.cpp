@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tones/tone_samples.h"
+#include "tones/tone_image.h"
 
 #include <cfloat>
 #include <cmath>
@@ -17,7 +18,7 @@ constexpr long double Pi = 3.14159265358979323846264338327950288L;
 
 long double Phase(int64_t i, double Freq)
 {
-    return static_cast<long double>(i) * Freq * 2 * Pi / 44100;
+    return static_cast<long double>(i) * Freq * 2 * Pi / SampleRate;
 }
 
 // sin x, within an ulp of the extended format. MinGW's sinl is the processor's fsin,
@@ -121,7 +122,7 @@ constexpr double SineTerms[] = {
 // of the exact remainder errs by half a unit, the truncation by less than one.
 uint64_t Step(double Freq)
 {
-    const long double cycles = std::fmod(std::fabs(Freq), 44100.0) / 44100.0L;
+    const long double cycles = std::fmod(std::fabs(Freq), double{SampleRate}) / static_cast<long double>(SampleRate);
     const auto step = static_cast<uint64_t>(std::ldexp(cycles, 64));
     return Freq < 0 ? 0 - step : step;
 }
@@ -217,7 +218,7 @@ bool FillFast(FillRange r, double Freq, double Vol, bool decaying)
     const double a = 32767 * std::fabs(decaying ? Vol * Vol * Vol : Vol);
     if (!std::isfinite(Freq) || !(a <= 0x1p30)) return false;
     const double end = static_cast<double>(r.first) + r.count;  // bounds every index
-    const double thetaMax = 6.3 * end * std::fabs(Freq) / 44100;
+    const double thetaMax = 6.3 * end * std::fabs(Freq) / SampleRate;
     const double error = a * (0x1p-45 + end * 0x1p-60 + thetaMax * 0x1p-61);
     const double margin = 2 * error + 0x1p-40;
     if (!(margin < 0x1p-8)) return false;

@@ -5,15 +5,12 @@
 // mostly), where the system has a sound card for it. Where the user names a PulseAudio
 // server (PULSE_SERVER), that one first, and PipeWire not at all; SDL alone where
 // SDL_AUDIODRIVER names one of its drivers.
-#include <pthread.h>
-#include <sched.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "sound/audio_device.h"
+#include "sound/outputs/outputs.h"
 
 namespace {
 
@@ -38,24 +35,4 @@ std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer)
     if (!pulseNamed)
         if (auto device = OpenSdlAudioDevice(renderer, "pipewire")) return device;
     return HasSoundCard() ? OpenSdlAudioDevice(renderer, nullptr) : nullptr;
-}
-
-const char *ApplicationName()
-{
-    return program_invocation_short_name;
-}
-
-const char *ApplicationIconName()
-{
-    return std::getenv("PULSE_PROP_application.icon_name");
-}
-
-void RaiseThreadPriority()
-{
-    static thread_local const bool raised = [] {
-        sched_param priority{};
-        priority.sched_priority = 10;
-        return pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) == 0;
-    }();
-    (void)raised;
 }

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "sound/audio_device.h"
+#include "sound/outputs/outputs.h"
 #include "sound/tone_renderer.h"
 #include "tones/tone_image.h"
 

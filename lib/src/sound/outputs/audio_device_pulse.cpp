@@ -14,7 +14,8 @@
 #include <atomic>
 #include <vector>
 
-#include "sound/audio_device.h"
+#include "platform/thread_priority.h"
+#include "sound/outputs/outputs.h"
 #include "tones/tone_image.h"
 #include "sound/tone_renderer.h"
 

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The audio output over SDL2: SDL's default device, whose own thread pulls the samples.
-#include "sound/audio_device.h"
-
 #include <SDL.h>
 
-#include "tones/tone_image.h"
+#include "platform/thread_priority.h"
+#include "sound/outputs/outputs.h"
 #include "sound/tone_renderer.h"
+#include "tones/tone_image.h"
 
 namespace {
+
+// The block SDL's thread asks for at a time: 1024 samples, 23 ms. SDL is the last resort,
+// where neither PipeWire's own stream nor a PulseAudio server answers.
+constexpr Uint16 BlockSamples = 1024;
 
 void FillOutput(void *renderer, Uint8 *stream, int length)
 {
@@ -49,7 +53,7 @@ std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer, const ch
     wanted.freq = SampleRate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
-    wanted.samples = 1024;
+    wanted.samples = BlockSamples;
     wanted.callback = FillOutput;
     wanted.userdata = &renderer;
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
@@ -58,9 +62,4 @@ std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer, const ch
         return nullptr;
     }
     return std::make_unique<SdlAudioDevice>(id);
-}
-
-bool ProcessEnding()
-{
-    return false;  // a process's threads run on while it exits
 }

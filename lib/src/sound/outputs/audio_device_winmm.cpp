@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "sound/outputs/output_thread_windows.h"
+#include "sound/outputs/outputs.h"
 #include "sound/tone_renderer.h"
 #include "tones/tone_image.h"
 

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "platform/floating_point.h"
+#include "platform/process_ending.h"
 #include "sound/audio_device.h"
 
 class OutputThread : public AudioDevice {

@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: MIT
+#include "platform/process_ending.h"
+
+bool ProcessEnding()
+{
+    return false;  // a process's threads run on while it exits
+}
