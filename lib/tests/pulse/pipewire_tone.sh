@@ -111,6 +111,10 @@ took=$(( ($(date +%s%N) - start) / 1000000 ))
 [ "$(cat "$work/nothing.err")" = "PlaySinWav(440, 1, 0.4): No such device" ] ||
   fail "without any output, stderr holds: $(cat "$work/nothing.err")"
 [ "$took" -lt 1000 ] || fail "the play without any output took $took ms"
+# Asked for, the library says why, in the sound system's own words.
+QUELMO_WAV_DIAGNOSTICS=1 PULSE_SERVER=unix:$work/none "$player" 1 2>"$work/why.err" || true
+grep -q '^quelmo_wav: PulseAudio: Connection refused$' "$work/why.err" ||
+  fail "with diagnostics asked for, stderr holds: $(cat "$work/why.err")"
 echo "PipeWire alone: the tone sounds; with its pulse server: still its own stream;" \
   "beside PulseAudio without a sink: through PulseAudio;" \
   "nothing at all: ENODEV in $took ms, stderr quiet"

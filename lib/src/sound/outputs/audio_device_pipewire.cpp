@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#include "platform/diagnostics.h"
 #include "sound/outputs/outputs.h"
 #include "sound/tone_renderer.h"
 #include "tones/tone_image.h"
@@ -107,18 +109,20 @@ void PipeWireDevice::OnProcess(void *self)
     pw_stream_queue_buffer(device.stream_, buffer);
 }
 
-void PipeWireDevice::OnStreamState(void *self, pw_stream_state, pw_stream_state state, const char *)
+void PipeWireDevice::OnStreamState(void *self, pw_stream_state, pw_stream_state state, const char *error)
 {
     auto &device = *static_cast<PipeWireDevice *>(self);
+    if (state == PW_STREAM_STATE_ERROR) Diagnose("PipeWire: the stream failed: %s", error ? error : "no reason given");
     if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED) device.lost_ = true;
     if (state == PW_STREAM_STATE_STREAMING) device.running_ = true;
     pw_thread_loop_signal(device.loop_, false);
 }
 
 // The daemon reports an error on the connection itself when it ends.
-void PipeWireDevice::OnCoreError(void *self, uint32_t id, int, int, const char *)
+void PipeWireDevice::OnCoreError(void *self, uint32_t id, int, int, const char *message)
 {
     auto &device = *static_cast<PipeWireDevice *>(self);
+    if (id == PW_ID_CORE) Diagnose("PipeWire: %s", message);
     if (id == PW_ID_CORE) device.lost_ = true;
     pw_thread_loop_signal(device.loop_, false);
 }
@@ -193,12 +197,14 @@ bool PipeWireDevice::Open()
     // Fails at once where no PipeWire daemon listens.
     core_ = pw_context_connect(context_, nullptr, 0);
     bool ok = core_ != nullptr;
+    if (!ok) Diagnose("PipeWire: no daemon answers: %s", std::strerror(errno));
     if (ok) {
         coreEvents_.version = PW_VERSION_CORE_EVENTS;
         coreEvents_.done = OnCoreDone;
         coreEvents_.error = OnCoreError;
         pw_core_add_listener(core_, &coreListener_, &coreEvents_, this);
         ok = HasSink();
+        if (!ok) Diagnose("PipeWire: the daemon has no sink to play to");
     }
     if (ok) {
         pw_properties *properties =
@@ -227,7 +233,11 @@ bool PipeWireDevice::Open()
                                                         PW_STREAM_FLAG_RT_PROCESS);
         ok = pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) == 0;
     }
-    ok = ok && WaitFor(running_);  // linked to a sink and running
+    if (ok && !WaitFor(running_)) {  // linked to a sink and running
+        Diagnose("PipeWire: the stream did not start playing within %lld s",
+                 static_cast<long long>(OpenTimeoutNs / SPA_NSEC_PER_SEC));
+        ok = false;
+    }
     if (ok) pw_stream_set_active(stream_, active_ = false);  // paused, as an output opens
     pw_thread_loop_unlock(loop_);
     if (ok) renderer_.SetWake(WakeForChange, this);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <vector>
 
+#include "platform/diagnostics.h"
 #include "platform/thread_priority.h"
 #include "sound/outputs/outputs.h"
 #include "tones/tone_image.h"
@@ -250,6 +251,7 @@ bool PulseAudioDevice::Open()
                                                           PA_STREAM_EARLY_REQUESTS);
         ok = pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) >= 0 && WaitUntilReady();
     }
+    if (!ok) Diagnose("PulseAudio: %s", context_ ? pa_strerror(pa_context_errno(context_)) : "no context");
     pa_threaded_mainloop_unlock(loop_);
     if (!ok) return false;
     renderer_.SetWake(WakeForChange, this);

@@ -2,6 +2,7 @@
 // The audio output over SDL2: SDL's default device, whose own thread pulls the samples.
 #include <SDL.h>
 
+#include "platform/diagnostics.h"
 #include "platform/thread_priority.h"
 #include "sound/outputs/outputs.h"
 #include "sound/tone_renderer.h"
@@ -48,7 +49,10 @@ std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer, const ch
         SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
     else
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);  // SDL_AUDIODRIVER's, or SDL's own order
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Diagnose("SDL: %s", SDL_GetError());
+        return nullptr;
+    }
     SDL_AudioSpec wanted{};
     wanted.freq = SampleRate;
     wanted.format = AUDIO_S16SYS;
@@ -58,6 +62,7 @@ std::unique_ptr<AudioDevice> OpenSdlAudioDevice(ToneRenderer &renderer, const ch
     wanted.userdata = &renderer;
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (id == 0) {
+        Diagnose("SDL (%s): %s", SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "no driver", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
