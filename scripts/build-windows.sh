@@ -17,8 +17,9 @@ mkdir -p dist
 for bits in 32 64; do
   toolchain=i686
   [ $bits = 64 ] && toolchain=x86_64
-  # Without a loader that runs here (a kernel that runs no 32-bit code cannot start the
-  # 32-bit one), the build registers none of its tests that need Windows.
+  # Without a loader that runs here (where the kernel runs no 32-bit code, the 32-bit one
+  # runs under QEMU: scripts/wine32-emulated.sh), the build registers none of its tests
+  # that need Windows.
   loader=$(wine_loader $bits) || loader=
   cmake -S . -B build-win$bits -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-$toolchain.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$loader"
