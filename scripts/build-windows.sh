@@ -30,5 +30,10 @@ done
 cmake --build build-win32 --target orvessa_zip
 cp build-win32/Orvessa-*-win32.zip dist/
 # The checks that need no Windows: the export table and imports, what the zips hold.
-ctest --test-dir build-win32 --output-on-failure -R '^(exported_symbols|zips_complete)$'
+# CTest lists the tests of every test program under Wine first: in a prefix of its own,
+# not the user's.
+listing=$(mktemp -d)
+trap '(export WINEPREFIX=$listing/wine; wineserver -k && wineserver -w) 2>/dev/null || true; rm -rf "$listing"' EXIT
+WINEPREFIX=$listing/wine WINEDEBUG=-all ctest --test-dir build-win32 --output-on-failure \
+  -R '^(exported_symbols|zips_complete)$'
 ls dist/*-win32.zip dist/*-win64.zip

@@ -26,7 +26,7 @@ wine_loader() {
     emulated_wine_loader "$1"
     return
   fi
-  [ -x "$loader" ] && "$loader" --version >/dev/null 2>&1 || return 1
+  "$loader" --version >/dev/null 2>&1 || return 1
   echo "$loader"
 }
 

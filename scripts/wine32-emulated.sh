@@ -70,9 +70,13 @@ EOF
 write_emulated_loader() {
   local bits=$1 start='/usr/lib/wine/wine-preloader /usr/lib/wine/wine'
   [ "$bits" = 64 ] && start=/usr/lib/wine/wine64
+  # (The 32-bit loader answers --version only when it does not start itself again.)
+  local version="exec $start --version"
+  [ "$bits" = 32 ] && version="exec \"$wine32_cache/qemu-i386\" /usr/lib/wine/wine --version"
   cat >"$wine32_cache/wine$bits.new" <<EOF
 #!/bin/sh
 # Wine's $bits-bit loader where every 32-bit process of Wine runs under QEMU.
+[ "\$*" = --version ] && $version
 if ! grep -qs qemu-i386 /usr/lib/wine/wine-preloader; then
   user=
   [ "\$(id -u)" -eq 0 ] || user=--map-current-user
@@ -94,7 +98,6 @@ emulated_wine_loader() {
     write_emulated_loader 32
     write_emulated_loader 64
   ) 9>"$wine32_cache/.lock" || return 1
-  # (The loaders pass all they are given to Wine's programs: the version is asked here.)
-  "$wine32_cache/qemu-i386" /usr/lib/wine/wine --version >/dev/null 2>&1 || return 1
+  "$wine32_cache/wine$1" --version >/dev/null 2>&1 || return 1
   echo "$wine32_cache/wine$1"
 }
