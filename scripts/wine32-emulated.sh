@@ -65,8 +65,8 @@ EOF
 }
 
 # Writes the loader for BITS-bit programs: outside the namespace it enters one (root
-# may; any other user through a user namespace of its own, mapped to itself) and starts
-# itself again there.
+# may; any other user through a user namespace of its own, mapped to itself, keeping the
+# right to mount in it) and starts itself again there.
 write_emulated_loader() {
   local bits=$1 start='/usr/lib/wine/wine-preloader /usr/lib/wine/wine'
   [ "$bits" = 64 ] && start=/usr/lib/wine/wine64
@@ -79,7 +79,7 @@ write_emulated_loader() {
 [ "\$*" = --version ] && $version
 if ! grep -qs qemu-i386 /usr/lib/wine/wine-preloader; then
   user=
-  [ "\$(id -u)" -eq 0 ] || user=--map-current-user
+  [ "\$(id -u)" -eq 0 ] || user="--map-current-user --keep-caps"
   exec unshare --mount --propagation private \$user -- \\
     /bin/sh -c 'mount --bind "$wine32_cache/lib-wine" /usr/lib/wine && exec "\$@"' sh "\$0" "\$@"
 fi
