@@ -10,8 +10,9 @@
 # and the cache; no binfmt entry is made.
 #
 # emulated_wine_loader BITS sets up what is missing in the cache, checks that QEMU runs
-# the 32-bit loader, and prints the loader for BITS-bit programs that runs in that namespace (for 64, the native wine64 in it,
-# which is what makes a prefix's 32-bit half). The cache, .cache/wine32-emulated of the
+# the 32-bit loader, and prints the loader for BITS-bit programs that runs in that
+# namespace (for 64, the native wine64 in it, which is what makes a prefix's 32-bit
+# half, and sets it up under QEMU). The cache, .cache/wine32-emulated of the
 # checkout or ORVESSA_WINE32_CACHE, holds qemu-i386 alone (fetched once with apt-get
 # download against Debian 13's archive, into lists of its own, and unpacked with
 # dpkg-deb -x), the copy of /usr/lib/wine (made again when Wine's files change) and
