@@ -1,0 +1,6 @@
+// SPDX-License-Identifier: MIT
+#include "platform/fork_safety.h"
+
+void HoldAcrossFork(std::mutex &)
+{
+}
