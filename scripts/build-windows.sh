@@ -17,8 +17,9 @@ mkdir -p dist
 for bits in 32 64; do
   toolchain=i686
   [ $bits = 64 ] && toolchain=x86_64
-  # Without a loader that runs here (a kernel that runs no 32-bit code cannot start the
-  # 32-bit one), the build registers none of its tests that need Windows.
+  # Without a loader that runs here (where the kernel runs no 32-bit code, the 32-bit one
+  # runs under QEMU: scripts/wine32-emulated.sh), the build registers none of its tests
+  # that need Windows.
   loader=$(wine_loader $bits) || loader=
   cmake -S . -B build-win$bits -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-$toolchain.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$loader"
@@ -29,5 +30,10 @@ done
 cmake --build build-win32 --target orvessa_zip
 cp build-win32/Orvessa-*-win32.zip dist/
 # The checks that need no Windows: the export table and imports, what the zips hold.
-ctest --test-dir build-win32 --output-on-failure -R '^(exported_symbols|zips_complete)$'
+# CTest lists the tests of every test program under Wine first: in a prefix of its own,
+# not the user's.
+listing=$(mktemp -d)
+trap '(export WINEPREFIX=$listing/wine; wineserver -k && wineserver -w) 2>/dev/null || true; rm -rf "$listing"' EXIT
+WINEPREFIX=$listing/wine WINEDEBUG=-all ctest --test-dir build-win32 --output-on-failure \
+  -R '^(exported_symbols|zips_complete)$'
 ls dist/*-win32.zip dist/*-win64.zip

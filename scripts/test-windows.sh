@@ -2,11 +2,12 @@
 # SPDX-License-Identifier: MIT
 # Builds and packs for Windows (scripts/build-windows.sh), then runs the tests under Wine,
 # in a Wine prefix of their own made once for the run: all of them on the 32-bit build,
-# which ships, then on the 64-bit build those that its own code needs beyond it (the
-# images, the saves, the exports, its sound path, its zip). Where the kernel runs no
-# 32-bit code (it says so at the start), the 32-bit build cannot be run: then the
-# 64-bit build runs all of them instead. With a Linux build in build/, the saves of
-# both are also compared byte for byte with it.
+# which ships, then all but the window's on the 64-bit build. Where the kernel runs no
+# 32-bit code, the 32-bit build's run under QEMU (scripts/wine32-emulated.sh; forced
+# with ORVESSA_WINE32=emulated), all of them too: the identity tests check fixed samples
+# of the tones (242 of the program's in Identity.ProgramTones, about 7 times slower than
+# without QEMU on all cores). With a Linux build in build/, the saves of both are also
+# compared byte for byte with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build-windows.sh
@@ -43,12 +44,8 @@ run_tests() {
   return 1
 }
 
-if wine_loader 32 >/dev/null; then
-  run_tests build-win32
-  # The window's code is the same on both: its tests, the slowest, run on the 32-bit one.
-  run_tests build-win64 -E '^window_wine$'
-else
-  echo "NOTE: this machine's kernel runs no 32-bit code (execve of the 32-bit Wine loader fails):" \
-    "the 32-bit build's tests cannot run here; the 64-bit build's run in their place." >&2
-  run_tests build-win64
-fi
+wine_loader 32 >/dev/null || { echo "the 32-bit build cannot be run here, not even under QEMU" >&2; exit 1; }
+wine32_emulated && echo "the 32-bit build's tests run under QEMU" >&2
+run_tests build-win32
+# The window's code is the same on both: its tests, the slowest, run on the 32-bit one.
+run_tests build-win64 -E '^window_wine$'

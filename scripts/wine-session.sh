@@ -2,17 +2,31 @@
 # Sourced by the scripts that run the Windows builds under Wine.
 # wine_loader BITS prints the Wine loader that runs BITS-bit (32 or 64) programs, if this
 # machine can run it: Debian's `wine` command picks the 32-bit loader whenever wine32 is
-# installed, which cannot start where the kernel runs no 32-bit code. Returns 1 otherwise.
+# installed, which cannot start where the kernel runs no 32-bit code. There (or with
+# ORVESSA_WINE32=emulated) both loaders are those of scripts/wine32-emulated.sh, which
+# run the 32-bit side under QEMU. Returns 1 where neither way runs.
+# wine32_emulated tells whether the 32-bit side runs under QEMU.
 # start_wine_session WORK makes a Wine prefix under WORK, without the .NET and HTML
 # engines (which it would offer to download), and boots it on a server that stays up
 # until stop_wine_session: the session that makes a prefix lacks some of the system's
 # services (the sound output's COM objects do not start in it), so it is ended and a new
 # one booted. Exports WINEPREFIX and WINEDEBUG.
 
+source "$(dirname "${BASH_SOURCE[0]}")/wine32-emulated.sh"
+
+wine32_emulated() {
+  [ "${ORVESSA_WINE32:-}" = emulated ] && return 0
+  [ -x /usr/lib/wine/wine ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
 wine_loader() {
   local loader=/usr/lib/wine/wine
   [ "$1" = 64 ] && loader=/usr/lib/wine/wine64
-  [ -x "$loader" ] && "$loader" --version >/dev/null 2>&1 || return 1
+  if wine32_emulated; then
+    emulated_wine_loader "$1"
+    return
+  fi
+  "$loader" --version >/dev/null 2>&1 || return 1
   echo "$loader"
 }
 
@@ -24,9 +38,13 @@ start_wine_session() {
   wineserver --wait
   wineserver -p
   "$loader" wineboot >/dev/null 2>&1 </dev/null
-  # A program that crashes fails at once, rather than wait under Wine's debugger.
-  "$loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
-    >/dev/null 2>&1 </dev/null
+  # A program that crashes fails at once, rather than wait under Wine's debugger: 32-bit
+  # programs read the setting from the registry's 32-bit view.
+  local view
+  for view in 64 32; do
+    "$loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
+      /reg:$view >/dev/null 2>&1 </dev/null
+  done
 }
 
 stop_wine_session() {

@@ -105,6 +105,13 @@ class Session:
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run([WINE, "wineboot", "-i"], env=self.env, check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=300)
+        # A program that crashes ends at once, telling why in its errors, rather than wait
+        # under Wine's debugger; 32-bit programs read this from the registry's 32-bit view.
+        for view in ("/reg:64", "/reg:32"):
+            subprocess.run([WINE, "reg", "add", r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug",
+                            "/v", "Debugger", "/d", "", "/f", view], env=self.env, check=True, capture_output=True,
+                           timeout=60)
+        self.errors = os.path.join(workdir, "errors.txt")
         self.program = None
 
     def close(self):
@@ -130,8 +137,9 @@ class Session:
     def start(self):
         if os.path.exists(self.log):
             os.remove(self.log)
-        self.program = subprocess.Popen([WINE, os.path.join(self.directory, "Orvessa.exe")], env=self.env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(self.errors, "ab") as errors:
+            self.program = subprocess.Popen([WINE, os.path.join(self.directory, "Orvessa.exe")], env=self.env,
+                                            stdout=subprocess.DEVNULL, stderr=errors)
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
             shown = self.probe()
@@ -141,6 +149,13 @@ class Session:
                 return shown
             time.sleep(0.2)
         raise RuntimeError("the window did not appear")
+
+    def crashes(self):
+        """What Wine said of the program's crashes, if it crashed."""
+        if not os.path.exists(self.errors):
+            return []
+        with open(self.errors, errors="replace") as errors:
+            return [line.strip() for line in errors if line.startswith("wine: ")]
 
     def stop(self):
         if self.program and self.program.poll() is None:
@@ -390,6 +405,8 @@ def main(directory, screenshots=None):
                           lambda: check_bindings(session, faults), lambda: check_drag(session, faults)):
                 check()
         finally:
+            for crash in session.crashes():
+                print("Orvessa.exe:", crash)
             session.close()
     for fault in faults:
         print("FAIL:", fault)

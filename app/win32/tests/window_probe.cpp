@@ -161,8 +161,9 @@ int main(int argc, char *argv[])
     // Places in the window's own pixels, whatever the DPI.
     SetProcessDPIAware();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // Until the window is shown it is still being laid out for its DPI: nothing to tell.
     const HWND window = FindWindowW(L"TForm1", nullptr);
-    if (!window) {
+    if (!window || !IsWindowVisible(window)) {
         std::printf("{}\n");
         return 1;
     }
