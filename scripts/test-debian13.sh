@@ -113,10 +113,13 @@ git ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
   tar --null --files-from=- -cf - | tar -xf - -C "$root$source_inside"
 
+# Runs COMMAND in the checkout inside; in the background, so that a signal to this
+# script ends it at once rather than once COMMAND is done.
 run_inside() {
   chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" \
-    bash -c "cd $source_inside && $1"
+    bash -c "cd $source_inside && $1" &
+  wait $!
 }
 echo "Debian $(cat "$root/etc/debian_version") in $root"
 run_inside "bash scripts/install-deps.sh --tests"
