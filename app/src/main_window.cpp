@@ -148,7 +148,9 @@ void TForm1::closeproc() { close(); }
 
 // The opener runs on its own, the window going on meanwhile; a failure it reports by
 // its exit status is shown then. It outlives the window: closing the window while a
-// browser starts does not cut the start short.
+// browser starts does not cut the start short. The opener tells that it ended from
+// inside its own event handling, and is deleted after; the failure's message box, whose
+// event loop may carry out that deletion, opens only once the opener has returned.
 bool TForm1::OpenWebPage(const std::string &address)
 {
     if (WebOpener.isEmpty()) return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
@@ -162,10 +164,10 @@ bool TForm1::OpenWebPage(const std::string &address)
     });
     connect(opener, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
         if (status != QProcess::NormalExit || exitCode != 0) WebPageFailed();
-    });
+    }, Qt::QueuedConnection);
     connect(opener, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) WebPageFailed();
-    });
+    }, Qt::QueuedConnection);
     opener->start(WebOpener, {QString::fromStdString(address)});
     return true;
 }

@@ -11,7 +11,9 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -80,15 +82,17 @@ QString Observed(const TForm1 &form)
     return calls.join("; ") + " | " + shown.join(" ") + (form.isVisible() ? "" : " closed");
 }
 
-// Runs work that opens a message box, closes the box and returns its text; waits up to
-// wait milliseconds after the work for a box that comes later.
-QString MessageShownBy(const std::function<void()> &work, int wait = 0)
+// Runs work that opens a message box, closes the box and returns its text, followed by
+// what whileShown tells at that time; waits up to wait milliseconds after the work for
+// a box that comes later.
+QString MessageShownBy(const std::function<void()> &work, int wait = 0,
+                       const std::function<QString()> &whileShown = [] { return QString(); })
 {
     QString shown;
     QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+    QObject::connect(&closer, &QTimer::timeout, [&shown, &whileShown] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            shown = box->text();
+            shown = box->text() + whileShown();
             if (!(box->textInteractionFlags() & Qt::TextSelectableByMouse)) shown += " (cannot be selected)";
             box->close();
         }
@@ -98,6 +102,41 @@ QString MessageShownBy(const std::function<void()> &work, int wait = 0)
     if (wait > 0) (void)QTest::qWaitFor([&shown] { return !shown.isEmpty(); }, wait);
     return shown;
 }
+
+// Watches the program's processes (the web opener): whether one of them is inside the
+// handling of its own event, from which it tells that it started, failed or finished,
+// and how many of them are still alive. Their events, and those of their socket
+// notifiers, are delivered through here.
+class ProcessWatch : public QObject {
+public:
+    ProcessWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ProcessWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    ProcessWatch(const ProcessWatch &) = delete;
+    ProcessWatch &operator=(const ProcessWatch &) = delete;
+
+    bool Handling() const { return handling_ > 0; }
+    int Alive() const { return int(alive_.size()); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *process = qobject_cast<QProcess *>(watched);
+        if (!process && watched->parent()) process = qobject_cast<QProcess *>(watched->parent());
+        if (!process) return false;
+        if (!alive_.contains(process)) {
+            alive_.insert(process);
+            connect(process, &QObject::destroyed, this, [this, process] { alive_.remove(process); });
+        }
+        ++handling_;
+        static_cast<QObject *>(watched)->event(event);
+        --handling_;
+        return true;
+    }
+
+private:
+    int handling_ = 0;
+    QSet<QObject *> alive_;
+};
 
 // The text of a label drawn as the label draws it but unclipped, on a transparent
 // canvas that reaches Margin beyond the label on every side.
@@ -588,20 +627,26 @@ private slots:
 
     // A web page whose opener fails shows its address in a message box; the window goes
     // on while the opener runs. The stand-in opener takes its argument and then ends
-    // as its script says.
+    // as its script says; one that is not executable cannot start, like a missing one.
+    // The box opens only after the opener has come back from telling of its end: the
+    // box's event loop may delete the opener (Qt 6.8 does), which must not happen
+    // while it is still telling. Every opener is deleted in the end.
     void webOpener_data()
     {
         QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("executable");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("opened") << "exit 0" << false;
-        QTest::newRow("fails") << "exit 4" << true;
-        QTest::newRow("killed") << "kill -KILL $$" << true;
-        QTest::newRow("missing") << "" << true;
+        QTest::newRow("opened") << "exit 0" << true << false;
+        QTest::newRow("fails") << "exit 4" << true << true;
+        QTest::newRow("killed") << "kill -KILL $$" << true << true;
+        QTest::newRow("cannot start") << "exit 0" << false << true;
+        QTest::newRow("missing") << "" << false << true;
     }
 
     void webOpener()
     {
         QFETCH(QString, ending);
+        QFETCH(bool, executable);
         QFETCH(bool, shown);
         QTemporaryDir dir;
         const QString opener = dir.filePath("opener"), took = dir.filePath("took"), go = dir.filePath("go");
@@ -610,23 +655,27 @@ private slots:
             QVERIFY(script.open(QIODevice::WriteOnly));
             script.write(QString("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\n"
                                  "while [ ! -e '%2' ]; do sleep 0.01; done\n%3\n").arg(took, go, ending).toUtf8());
-            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | (executable ? QFile::ExeOwner : QFile::Permissions()));
         }
         Form form;
         form.WebOpener = opener;
         form.show();
+        const ProcessWatch processes;
         const QString message = MessageShownBy([&] {
             Drive(form, {"w", "h"});
-            if (!ending.isEmpty()) {
+            if (executable) {
                 QVERIFY(QTest::qWaitFor([&took] { return QFile::exists(took); }));
                 QCOMPARE(QApplication::activeModalWidget(), nullptr);  // the opener runs, the window goes on
                 QFile(go).open(QIODevice::WriteOnly);
             }
-        }, shown ? 5000 : 300);
+        }, shown ? 5000 : 300, [&processes] {
+            return processes.Handling() ? QString(" (opened while the opener tells of its end)") : QString();
+        });
         QCOMPARE(form.findChild<QLabel *>("Label2")->text(), "A#");
         const QString page = ORVESSA_MAKER_SITE "/FromOrvessa.html";
         QCOMPARE(message, shown ? "The web page could not be opened. Its address is\n" + page : QString());
-        if (ending.isEmpty()) return;
+        QVERIFY(QTest::qWaitFor([&processes] { return processes.Alive() == 0; }));
+        if (!executable) return;
         QFile arguments(took);
         QVERIFY(arguments.open(QIODevice::ReadOnly));
         QCOMPARE(QString(arguments.readAll()), "1\n" + page + "\n");  // the address, its only argument
