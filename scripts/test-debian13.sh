@@ -39,20 +39,21 @@ mirror=$(sed -n 's|^URIs:[[:space:]]*\(https\?://[^ ]*/debian\)/\?$|\1|p;
 mirror=${mirror:-http://deb.debian.org/debian}
 security=${mirror%/debian}/debian-security
 
-# The processes whose root is the chroot.
+# The processes whose root is the chroot, or the one that debootstrap is making.
 processes_inside() {
   local link pid
   for link in /proc/[0-9]*/root; do
     pid=${link#/proc/}
     pid=${pid%/root}
-    [ "$(readlink "$link" 2>/dev/null)" = "$root" ] && echo "$pid"
+    case $(readlink "$link" 2>/dev/null) in "$root" | "$root.new") echo "$pid" ;; esac
   done
   return 0
 }
 
-# The mounts at or under the chroot, deepest first.
+# The mounts at or under either, deepest first.
 mounts_inside() {
-  awk -v root="$root" '$5 == root || index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r
+  awk -v root="$root" '$5 == root || $5 == root ".new" || index($5, root "/") == 1 || index($5, root ".new/") == 1 {
+    print $5 }' /proc/self/mountinfo | sort -r
 }
 
 cleanup() {
@@ -78,7 +79,7 @@ trap 'exit 130' INT TERM HUP
 cleanup
 
 if [ ! -x "$root/usr/bin/apt-get" ]; then
-  rm -rf "$root" "$root.new"
+  rm -rf --one-file-system "$root" "$root.new"
   echo "Making a Debian 13 chroot from $mirror in $root"
   debootstrap --variant=minbase trixie "$root.new" "$mirror"
   cat >"$root.new/etc/apt/sources.list" <<SOURCES
@@ -93,9 +94,13 @@ SOURCES
   chmod +x "$root.new/usr/sbin/policy-rc.d"
   mv "$root.new" "$root"
 fi
-cp /etc/resolv.conf "$root/etc/resolv.conf"
+# Written as files of the chroot's own, never through a link of its to a host path.
+cp --remove-destination /etc/resolv.conf "$root/etc/resolv.conf"
 # D-Bus and PipeWire name the machine by its id.
-[ -s "$root/etc/machine-id" ] || tr -d - </proc/sys/kernel/random/uuid >"$root/etc/machine-id"
+if [ -L "$root/etc/machine-id" ] || [ ! -s "$root/etc/machine-id" ]; then
+  rm -f "$root/etc/machine-id"
+  tr -d - </proc/sys/kernel/random/uuid >"$root/etc/machine-id"
+fi
 
 mount -t proc proc "$root/proc"
 mount --bind --make-private /sys "$root/sys"
@@ -107,7 +112,7 @@ mount -t tmpfs -o mode=755 run "$root/run"
 mount -t tmpfs -o mode=1777 tmp "$root/tmp"
 
 source_inside=/root/orvessa
-rm -rf "${root:?}$source_inside"
+rm -rf --one-file-system "${root:?}$source_inside"
 mkdir -p "$root$source_inside"
 git ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
