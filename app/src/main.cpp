@@ -10,6 +10,10 @@
 
 int main(int argc, char *argv[])
 {
+    // The icon that a mixer shows beside the tone's stream, as PulseAudio's clients name it
+    // (the library passes it on to PipeWire too); a user's own setting stays.
+    if (!qEnvironmentVariableIsSet("PULSE_PROP_application.icon_name"))
+        qputenv("PULSE_PROP_application.icon_name", ORVESSA_APP_ID);
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(ORVESSA_PRODUCT_VERSION);
     QGuiApplication::setDesktopFileName(ORVESSA_APP_ID);

@@ -20,9 +20,9 @@ thread_local bool Making = false;
 namespace {
 
 // Each call makes its image in a buffer of its own and writes or plays that one; only
-// the hand-over of the last image made and the player's requests are shared.
-std::mutex ImageLock;   // guards WavImage
-std::mutex PlayerLock;  // one play or stop at a time, so a failed start clears only its own
+// the hand-over of the last image made is shared (the player takes calls side by side: a
+// failed start withdraws only its own sound, and a stop never waits behind a play).
+std::mutex ImageLock;  // guards WavImage
 
 // The most samples whose image sizes still fit the header's 32-bit fields.
 constexpr int64_t MaxSamples = (0xFFFFFFFFLL - 36) / 2;
@@ -90,7 +90,6 @@ int32_t Fail(int cause)
 
 int32_t Stop()
 {
-    const std::lock_guard<std::mutex> lock(PlayerLock);
     return PlayerStop();
 }
 
@@ -98,7 +97,6 @@ int32_t Play(SampleFill fill, bool loop, double Freq, double Len, double Vol)
 {
     SharedWav image;
     if (const int madeError = Make(Freq, Len, Vol, fill, image)) return Fail(madeError);
-    const std::lock_guard<std::mutex> lock(PlayerLock);
     const int playError = PlayerPlay({std::move(image), loop, Freq, Vol});
     return playError ? Fail(playError) : 1;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The player's keeping of its output, over a stand-in output: it pauses once nothing
-// sounds, closes when idle, gets a lost output back while a tone is meant to sound, and
+// sounds, keeps it open while idle, gets a lost output back while a tone is meant to sound, and
 // never keeps its caller waiting on an output that is slow to open. Each scenario runs
 // in a process of its own, with a player of its own.
 #include <gtest/gtest.h>
@@ -54,7 +54,6 @@ void PauseAfterStop()
     const size_t atStop = Pulled();
     ok &= Check(PlaySinWav(0, 0, 0) != 0, "stop");
     ok &= Check(Eventually([] { return !Output.running; }), "paused after the fade");
-    ok &= Check(Output.open, "still open while briefly idle");
     ok &= Check(FadedOutThenSilent(PulledFrom(atStop)), "a fade of at most 10 ms, then silence");
     Finish(ok);
 }
@@ -78,19 +77,25 @@ TEST(SoundPlayer, PausesOnceAOncePlayHasEnded)
     EXPECT_EXIT(PauseAfterOncePlay(), testing::ExitedWithCode(0), "");
 }
 
-void CloseWhenIdle()
+void KeepOpenWhileIdle()
 {
     bool ok = Check(PlaySinWav(440, 1.0, 0.4) == 1, "play");
     ok &= Check(PlaySinWav(0, 0, 0) != 0, "stop");
-    ok &= Check(Eventually([] { return !Output.open; }), "closed within seconds of the stop");
+    ok &= Check(Eventually([] { return !Output.running; }), "paused after the fade");
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    ok &= Check(Output.open && !Output.running, "open but paused after seconds of silence");
     ok &= Check(PlaySinWav(466, 1.0, 0.4) == 1, "the next play");
-    ok &= Check(Output.opens == 2 && Output.running, "opened again and sounding");
+    ok &= Check(Output.opens == 1 && Output.running, "sounds through the same output");
+    ok &= Check(PlaySinWav(0, 0, 0) != 0 && Eventually([] { return !Output.running; }), "paused again");
+    Output.lost = true;  // the sound server went away while nothing sounded
+    ok &= Check(PlaySinWav(494, 1.0, 0.4) == 1, "a play after the loss");
+    ok &= Check(Output.opens == 2 && Output.running, "sounds through a new output");
     Finish(ok);
 }
 
-TEST(SoundPlayer, ClosesTheOutputWhenIdleAndReopensItForTheNextPlay)
+TEST(SoundPlayer, KeepsTheOutputOpenButPausedWhileIdleAndUsesItForTheNextPlay)
 {
-    EXPECT_EXIT(CloseWhenIdle(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(KeepOpenWhileIdle(), testing::ExitedWithCode(0), "");
 }
 
 void RecoverLostOutput()

@@ -14,8 +14,8 @@ public:
     virtual ~AudioDevice() = default;
     // Starts or resumes pulling samples.
     virtual void Resume() = 0;
-    // Stops pulling samples, or plays on the renderer's silence where that lets the next
-    // sound start sooner; the output stays open.
+    // Stops pulling samples once what it was given has been played: the output stays
+    // open, costs no work while paused, and lets the sound server suspend its sink.
     virtual void Pause() = 0;
     // True once the output has gone for good (the sound server died, the device was
     // unplugged): the player then opens a new one.
@@ -37,6 +37,11 @@ bool ProcessEnding();
 // which fills small blocks a busy machine must not hold up; the system grants it or not
 // (then nothing changes).
 void RaiseThreadPriority();
+// What a mixer shows of the outputs' streams: the process's own name, and the icon that
+// PULSE_PROP_application.icon_name names (PulseAudio's own convention, which its library
+// applies by itself; null where it is not set), as a program sets it for its desktop ID.
+const char *ApplicationName();
+const char *ApplicationIconName();
 std::unique_ptr<AudioDevice> OpenPipeWireDevice(ToneRenderer &renderer);
 std::unique_ptr<AudioDevice> OpenPulseAudioDevice(ToneRenderer &renderer);
 // SDL's output through the driver named, or through SDL's own choice if null.

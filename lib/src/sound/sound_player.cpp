@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The player above every platform's audio device. One keeper thread owns the device: it
-// opens it when a sound is asked for, pauses it once nothing sounds, closes it after a
-// short idle (a paused device still costs work), and opens a new one when it was lost
-// while a tone was meant to sound. Opening may block on a sound server that does not
-// answer, so the caller's thread waits for the keeper half a second at most.
+// opens it when a sound is asked for, pauses it once nothing has sounded for a few seconds
+// (paused, it costs nothing; a start soon after a stop finds it running, and a later one
+// resumes it, without opening anything), opens a new one
+// when it was lost (found at the next play, or at once while a tone is meant to sound),
+// and frees the sounds the device has done with. Opening may block on a sound server
+// that does not answer, so the caller's thread waits for the keeper half a second at most.
 #include "sound/sound_player.h"
 
 #include <cerrno>
@@ -21,7 +23,10 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto AnswerLimit = 500ms;  // the longest a play waits for the output
-constexpr auto IdleClose = 3s;       // a paused output is closed after this
+// How long a running output plays the renderer's silence before it is paused: a start
+// within it is heard as quickly as a change (resuming PipeWire's stream changes the
+// graph's cycle where another stream sets it, which takes some 20 ms more).
+constexpr auto PauseAfter = 3s;
 constexpr auto Watch = 50ms;         // how often the keeper looks while a sound is on
 constexpr auto RetryEvery = 500ms;   // how often it tries to get a lost output back
 
@@ -42,7 +47,7 @@ void Keep(const std::shared_ptr<PlayerState> &state)
 {
     std::unique_ptr<AudioDevice> device;
     bool running = false;
-    auto idleSince = Clock::now();
+    auto silentSince = Clock::now();
     auto lastTry = Clock::now() - RetryEvery;
     std::unique_lock<std::mutex> lock(state->mutex);
     while (!state->quit) {
@@ -57,13 +62,17 @@ void Keep(const std::shared_ptr<PlayerState> &state)
             running = false;
         }
         const bool sounding = state->renderer.Sounding();
-        if (device && sounding && !running) device->Resume();
-        if (device && !sounding && running) {
-            device->Pause();
-            idleSince = Clock::now();
+        if (sounding) silentSince = Clock::now();
+        if (device && sounding && !running) {
+            device->Resume();
+            running = true;
         }
-        running = device && sounding;
-        if (device && !running && Clock::now() - idleSince >= IdleClose) device.reset();
+        if (device && running && Clock::now() - silentSince >= PauseAfter) {
+            device->Pause();
+            running = false;
+        }
+        running = running && device;
+        state->renderer.Collect();
 
         lock.lock();
         if (wanted) {
@@ -74,8 +83,8 @@ void Keep(const std::shared_ptr<PlayerState> &state)
         const auto woken = [&] { return state->quit || state->asked != state->answered; };
         if (sounding)
             state->changed.wait_for(lock, Watch, woken);
-        else if (device)
-            state->changed.wait_until(lock, idleSince + IdleClose, woken);
+        else if (running)
+            state->changed.wait_until(lock, silentSince + PauseAfter, woken);
         else
             state->changed.wait(lock, woken);
     }
@@ -108,14 +117,15 @@ public:
 
     int Play(ToneRequest request)
     {
-        state_->renderer.Play(std::move(request));
+        const uint64_t play = state_->renderer.Play(std::move(request));
         std::unique_lock<std::mutex> lock(state_->mutex);
         const uint64_t id = ++state_->asked;
         state_->changed.notify_all();
         const bool answered =
             state_->changed.wait_for(lock, AnswerLimit, [&] { return state_->answered >= id; });
         if (answered && state_->ready) return 0;
-        state_->renderer.Clear();
+        lock.unlock();
+        state_->renderer.Withdraw(play);
         return answered ? ENODEV : ETIMEDOUT;
     }
 

@@ -130,6 +130,16 @@ const std::vector<Scenario> &Scenarios()
              Wait(20);
              return p.Stop() && ok;
          }},
+        {"after a minute of silence", [](Program &p) {
+             // A start heard as quickly as a change, however long the output was idle.
+             bool ok = p.Play();
+             Wait(0.5);
+             ok &= p.Stop();
+             Wait(60);
+             ok &= p.Play();
+             Wait(0.5);
+             return p.Stop() && ok;
+         }},
         {"once-play", [](Program &) {
              bool ok = Call("once", 440, 1.0, 0.8);
              Wait(1.5);

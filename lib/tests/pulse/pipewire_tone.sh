@@ -8,8 +8,10 @@
 # recorder that may lose a block on a busy machine: checked on 1.4 s of the tone, the
 # best of three stretches apart). With PipeWire's pulse server running too, it still takes
 # PipeWire's own way. Beside PulseAudio, a PipeWire without any sink is passed over:
-# the tone goes through PulseAudio at once. Then, with no sound server at all, a play
-# fails at once with "No such device" and nothing else is printed.
+# the tone goes through PulseAudio at once, and so it does through PipeWire's pulse server
+# where PULSE_SERVER names it. A mixer lists the stream by the player's name, icon and
+# role. Then, with no sound server at all, a play fails at once with "No such device" and
+# nothing else is printed.
 set -euo pipefail
 measure=$1
 player=$2
@@ -35,11 +37,17 @@ pw-record --target capture -P stream.capture.sink=true --rate 44100 --channels 1
   "$work/recording.wav" 2>"$work/recorder.log" &
 recorder_pid=$!
 sleep 1
-# The library's own node in the graph, not one that a pulse server made for its client.
+# The player as a program that names its icon runs it.
+icon=org.orvessa.Orvessa
+named_player=(env "PULSE_PROP_application.icon_name=$icon" "$player")
+# The library's own node in the graph, not one that a pulse server made for its client,
+# named for a mixer.
 has_own_stream() {
   pw-dump | python3 -c 'import json, sys
 nodes = [(o.get("info") or {}).get("props") or {} for o in json.load(sys.stdin)]
-sys.exit(not any(p.get("node.name") == "quelmo_wav" and "client.api" not in p for p in nodes))'
+named = {"application.name": "tone_player", "application.icon-name": "'$icon'", "media.role": "Music"}
+sys.exit(not any(p.get("node.name") == "quelmo_wav" and "client.api" not in p and
+                 all(p.get(key) == value for key, value in named.items()) for p in nodes))'
 }
 # Waits a few seconds, while the tone plays, for that node to show.
 own_stream_shows() {
@@ -49,9 +57,9 @@ own_stream_shows() {
     sleep 0.1
   done
 }
-timeout -k 5 20 "$player" 5 &
+timeout -k 5 20 "${named_player[@]}" 5 &
 player_pid=$!
-own_stream_shows || fail "the tone does not go through the library's PipeWire stream"
+own_stream_shows || fail "the tone does not go through the library's PipeWire stream, named for a mixer"
 wait "$player_pid" || fail "the tone player failed"
 sleep 0.5
 kill -INT "$recorder_pid"
@@ -74,10 +82,22 @@ stop_sound_server
 
 # With its pulse server running too, the library still takes PipeWire's own way.
 start_sound_server pipewire "$work/pp" || fail "PipeWire with its pulse server did not come up"
-timeout -k 5 20 "$player" 2 2 &
+timeout -k 5 20 "${named_player[@]}" 2 2 &
 player_pid=$!
 own_stream_shows || fail "beside PipeWire's pulse server, the tone does not go through the library's own stream"
 wait "$player_pid" || fail "the tone player failed beside PipeWire's pulse server"
+# Named by PULSE_SERVER, the pulse server carries it, and lists it for a mixer.
+has_named_pulse_stream() {
+  pactl list sink-inputs | python3 -c 'import sys
+text = sys.stdin.read()
+sys.exit(not all(f"{key} = \"{value}\"" in text for key, value in
+                 (("application.name", "tone_player"), ("application.icon_name", "'$icon'"), ("media.role", "music"))))'
+}
+PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native timeout -k 5 20 "${named_player[@]}" 2 &
+player_pid=$!
+wait_for has_named_pulse_stream || fail "with PULSE_SERVER set, the tone does not go through that server, named"
+! has_own_stream || fail "with PULSE_SERVER set, the tone goes through the library's PipeWire stream too"
+wait "$player_pid" || fail "the tone player failed through PipeWire's pulse server"
 stop_sound_server
 
 # A PipeWire with no sink to play to (one run for screen sharing only) beside PulseAudio:

@@ -4,8 +4,9 @@
 # "pipewire" (PipeWire with its pulse server and WirePlumber, on a session bus of its
 # own) or "pipewire-only" (the same without its pulse server), whose sink "capture" is a
 # null sink and the default one, with its sockets and state under the directory WORK; it
-# exports PULSE_SERVER, HOME and XDG_RUNTIME_DIR (and PIPEWIRE_RUNTIME_DIR) for its
-# clients. stop_sound_server ends it, with any other process whose pid a caller has
+# exports HOME and XDG_RUNTIME_DIR for its clients, and PULSE_SERVER for PulseAudio's (a
+# user's own setting, which a client of PulseAudio takes first) or PIPEWIRE_RUNTIME_DIR for
+# PipeWire's, whose pulse server listens where a client looks by default, as on a desktop. stop_sound_server ends it, with any other process whose pid a caller has
 # added to sound_server_pids.
 # start_pulse_server WORK and stop_pulse_server do the same for PulseAudio's own server,
 # whose process is pulse_server_pid.
@@ -31,7 +32,8 @@ start_sound_server() {
     pipewire-only) start_pipewire "$work" ;;
     *) echo "unknown sound server: $kind" >&2; return 1 ;;
   esac
-  export PULSE_SERVER=unix:$work/native HOME=$work/home XDG_RUNTIME_DIR=$work/run
+  export HOME=$work/home XDG_RUNTIME_DIR=$work/run
+  if [ "$kind" = pulseaudio ]; then export PULSE_SERVER=unix:$work/native; else unset PULSE_SERVER; fi
   if [ "$kind" = pipewire-only ]; then
     wait_for bash -c 'pw-metadata 0 default.audio.sink | grep -q capture'
     return
@@ -125,7 +127,7 @@ context.modules = [
     { name = libpipewire-module-client-node }
     { name = libpipewire-module-adapter }
     { name = libpipewire-module-metadata }
-    { name = libpipewire-module-protocol-pulse args = { server.address = [ "unix:$work/native" ] } }
+    { name = libpipewire-module-protocol-pulse args = { server.address = [ "unix:native" ] } }
 ]
 CONF
   dbus-daemon --session --address="unix:path=$work/bus" --nofork --nopidfile >"$work/bus.log" 2>&1 &

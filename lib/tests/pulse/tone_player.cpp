@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Sounds the A above middle C at 0.4 of full scale through the shared library for the
 // given number of seconds, then stops it, then stays on for the given number of seconds
-// more (none by default). Exits non-zero if the start or the stop fails. On Windows it
+// more (none by default). Given a third number, it changes the pitch every that many
+// milliseconds while it sounds, stepping a semitone up an octave and back down, as a user
+// who holds a key down would. Exits non-zero if the start, a change or the stop fails. On Windows it
 // binds the DLL as a program in another language would: loaded at run time, PlaySinWav
 // found by its ordinal, and freed at the end.
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -42,8 +45,8 @@ bool TimedOut()
 
 int main(int argc, char **argv)
 {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s SECONDS [SECONDS_AFTER_STOP]\n", argv[0]);
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s SECONDS [SECONDS_AFTER_STOP [CHANGE_EVERY_MS]]\n", argv[0]);
         return 2;
     }
 #ifdef _WIN32
@@ -65,19 +68,36 @@ int main(int argc, char **argv)
         Report("PlaySinWav(440, 1, 0.4)");
         return 1;
     }
-    std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argv[1])));
+    const std::chrono::duration<double> sounding(std::atof(argv[1]));
+    if (argc == 4) {
+        const std::chrono::duration<double, std::milli> every(std::atof(argv[3]));
+        const auto end = std::chrono::steady_clock::now() + sounding;
+        for (int change = 1; std::chrono::steady_clock::now() + every < end; ++change) {
+            std::this_thread::sleep_for(every);
+            const int semitone = change % 24 < 12 ? change % 24 : 24 - change % 24;
+            const double Freq = 440.0 * std::pow(2.0, semitone / 12.0);
+            if (!play(Freq, 3.0, 0.4)) {
+                Report("PlaySinWav, a change");
+                return 1;
+            }
+        }
+        std::this_thread::sleep_until(end);
+    } else {
+        std::this_thread::sleep_for(sounding);
+    }
     if (!play(0.0, 0.0, 0.0)) {
         Report("PlaySinWav(0, 0, 0)");
         return 1;
     }
-    if (argc == 3) std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argv[2])));
+    if (argc >= 3) std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argv[2])));
 #ifdef _WIN32
     if (!FreeLibrary(dll)) {
         std::fprintf(stderr, "FreeLibrary: error %lu\n", GetLastError());
         return 1;
     }
-    // The DLL stays loaded, and its player closes the output 3 s after the stop. Wait
-    // for that: Wine 8 may crash when a process ends with a waveform output open.
+    // The DLL stays loaded, and its player pauses the output 3 s after the stop, keeping
+    // it open. Wait for that: Wine 8 may crash when a process ends with a waveform output
+    // open.
     Sleep(3500);
 #endif
     return 0;

@@ -2,11 +2,13 @@
 // The output on Linux: PipeWire's own stream where a PipeWire daemon plays sound, as it
 // asks for each block just in time; else a PulseAudio server, as its deep queue keeps a
 // busy machine from starving it; else SDL's PipeWire driver; else SDL's own choice (ALSA,
-// mostly), where the system has a sound card for it. SDL alone where SDL_AUDIODRIVER
-// names one of its drivers.
+// mostly), where the system has a sound card for it. Where the user names a PulseAudio
+// server (PULSE_SERVER), that one first, and PipeWire not at all; SDL alone where
+// SDL_AUDIODRIVER names one of its drivers.
 #include <pthread.h>
 #include <sched.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -29,10 +31,23 @@ bool HasSoundCard()
 std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer)
 {
     if (std::getenv("SDL_AUDIODRIVER")) return OpenSdlAudioDevice(renderer, nullptr);
-    if (auto device = OpenPipeWireDevice(renderer)) return device;
+    const bool pulseNamed = std::getenv("PULSE_SERVER") != nullptr;
+    if (!pulseNamed)
+        if (auto device = OpenPipeWireDevice(renderer)) return device;
     if (auto device = OpenPulseAudioDevice(renderer)) return device;
-    if (auto device = OpenSdlAudioDevice(renderer, "pipewire")) return device;
+    if (!pulseNamed)
+        if (auto device = OpenSdlAudioDevice(renderer, "pipewire")) return device;
     return HasSoundCard() ? OpenSdlAudioDevice(renderer, nullptr) : nullptr;
+}
+
+const char *ApplicationName()
+{
+    return program_invocation_short_name;
+}
+
+const char *ApplicationIconName()
+{
+    return std::getenv("PULSE_PROP_application.icon_name");
 }
 
 void RaiseThreadPriority()

@@ -2,13 +2,16 @@
 // The audio output over PipeWire's own interface: a stream in its graph. Each cycle the
 // graph asks the stream for one small block just before it needs it, and the block is
 // rendered then, so a change is heard one cycle later; the stream converts the samples
-// to the graph's rate itself. The stream plays from its opening on, the renderer's
-// silence while nothing sounds, until the output is closed.
+// to the graph's rate itself. Paused, the stream is made inactive: the graph no longer
+// asks it for blocks, nothing runs for it, and its sink may suspend; a change made while
+// it is inactive makes it active again at once, from the caller's thread, so that it is
+// asked again from the graph's next cycles on.
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -23,8 +26,15 @@ constexpr const char *NodeLatency = "256/48000";
 // The configuration PipeWire's own players use: it loads PipeWire's real-time module,
 // which gives the graph's thread in this process real-time scheduling, from the
 // system's limits or, as on a desktop whose user has no such right, from RTKit. A cycle
-// this short is missed on a busy machine without it.
-constexpr const char *RealTimeConfig = "client-rt.conf";
+// this short is missed on a busy machine without it. Up to PipeWire 1.2 that is
+// client-rt.conf; from 1.4 on client.conf loads the module itself, and client-rt.conf,
+// kept for old clients, warns on the caller's stderr each time it is read.
+const char *RealTimeConfig()
+{
+    int major = 0, minor = 0;
+    std::sscanf(pw_get_library_version(), "%d.%d", &major, &minor);
+    return major > 1 || (major == 1 && minor >= 4) ? "client.conf" : "client-rt.conf";
+}
 // How long the daemon may take to answer and to link the stream to a sink.
 constexpr int64_t OpenTimeoutNs = 2 * SPA_NSEC_PER_SEC;
 
@@ -33,8 +43,8 @@ public:
     explicit PipeWireDevice(ToneRenderer &renderer) : renderer_(renderer) {}
     ~PipeWireDevice() override;
     bool Open();
-    void Resume() override {}
-    void Pause() override {}
+    void Resume() override { SetActive(true); }
+    void Pause() override { SetActive(false); }
     bool Lost() override { return lost_; }
 
 private:
@@ -45,6 +55,8 @@ private:
     static void OnGlobal(void *self, uint32_t, uint32_t, const char *type, uint32_t, const spa_dict *props);
     bool HasSink();
     bool WaitFor(const bool &done);
+    void SetActive(bool active);
+    static void WakeForChange(void *self);
 
     ToneRenderer &renderer_;
     pw_thread_loop *loop_ = nullptr;
@@ -62,10 +74,12 @@ private:
     int syncSeq_ = 0;
     bool synced_ = false;
     bool running_ = false;
+    bool active_ = true;  // under the loop's lock
 };
 
 PipeWireDevice::~PipeWireDevice()
 {
+    renderer_.SetWake(nullptr, nullptr);
     if (!loop_) return;
     pw_thread_loop_lock(loop_);
     if (stream_) pw_stream_destroy(stream_);  // waits for a process call under way
@@ -149,6 +163,22 @@ bool PipeWireDevice::WaitFor(const bool &done)
     return done && !lost_;
 }
 
+// A pause is passed over where a sound was asked for meanwhile: the change's wake, which
+// takes the same lock, then came first.
+void PipeWireDevice::SetActive(bool active)
+{
+    pw_thread_loop_lock(loop_);
+    if (!active && renderer_.Sounding()) active = true;
+    if (active != active_) pw_stream_set_active(stream_, active);
+    active_ = active;
+    pw_thread_loop_unlock(loop_);
+}
+
+void PipeWireDevice::WakeForChange(void *self)
+{
+    static_cast<PipeWireDevice *>(self)->SetActive(true);
+}
+
 bool PipeWireDevice::Open()
 {
     static std::once_flag initialized;
@@ -156,7 +186,7 @@ bool PipeWireDevice::Open()
     loop_ = pw_thread_loop_new("quelmo_wav", nullptr);
     if (!loop_) return false;
     context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
-                              pw_properties_new(PW_KEY_CONFIG_NAME, RealTimeConfig, nullptr), 0);
+                              pw_properties_new(PW_KEY_CONFIG_NAME, RealTimeConfig(), nullptr), 0);
     if (!context_ || pw_thread_loop_start(loop_) < 0) return false;
     pw_thread_loop_lock(loop_);
     pw_thread_loop_get_time(loop_, &deadline_, OpenTimeoutNs);
@@ -171,10 +201,12 @@ bool PipeWireDevice::Open()
         ok = HasSink();
     }
     if (ok) {
-        stream_ = pw_stream_new(core_, "tone",
-                                pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
-                                                  PW_KEY_MEDIA_ROLE, "Music", PW_KEY_NODE_NAME, "quelmo_wav",
-                                                  PW_KEY_NODE_LATENCY, NodeLatency, nullptr));
+        pw_properties *properties =
+            pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE,
+                              "Music", PW_KEY_NODE_NAME, "quelmo_wav", PW_KEY_NODE_LATENCY, NodeLatency,
+                              PW_KEY_APP_NAME, ApplicationName(), nullptr);
+        if (const char *icon = ApplicationIconName()) pw_properties_set(properties, PW_KEY_APP_ICON_NAME, icon);
+        stream_ = pw_stream_new(core_, "tone", properties);
         ok = stream_ != nullptr;
     }
     if (ok) {
@@ -196,7 +228,9 @@ bool PipeWireDevice::Open()
         ok = pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) == 0;
     }
     ok = ok && WaitFor(running_);  // linked to a sink and running
+    if (ok) pw_stream_set_active(stream_, active_ = false);  // paused, as an output opens
     pw_thread_loop_unlock(loop_);
+    if (ok) renderer_.SetWake(WakeForChange, this);
     return ok;
 }
 

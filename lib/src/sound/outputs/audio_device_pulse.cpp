@@ -4,7 +4,9 @@
 // process, or the server's main thread that carries them, does not leave it without any;
 // yet it takes them in small requests, and its sink runs at about one request's latency
 // (PipeWire's graph at a block of that size), not the queue's. On a change, the part not yet read by the server is written again
-// from a few milliseconds past its read point, so the change is heard at once.
+// from a few milliseconds past its read point, so the change is heard at once. Paused, the
+// stream is corked once what was written has been played out, fade and all: the server
+// then asks for nothing and may suspend its sink, and the next sound uncorks it at once.
 #include <fcntl.h>
 #include <pulse/pulseaudio.h>
 #include <unistd.h>
@@ -27,16 +29,17 @@ constexpr int64_t RequestSamples = SampleRate / 200;  // what it asks for at a t
 // How far past the server's read point, as last reported and carried forward by the
 // clock, a change is placed: room for the report's age and for the write's trip.
 constexpr int64_t ChangeMarginSamples = SampleRate / 200;
+// The most samples written at once: a second rewritten (the farthest a change reaches
+// back) and as much as the server asks for on top, at most twice its queue.
+constexpr size_t RewriteCapacity = SampleRate + 2 * QueueSamples;
 
 class PulseAudioDevice : public AudioDevice {
 public:
     explicit PulseAudioDevice(ToneRenderer &renderer) : renderer_(renderer) {}
     ~PulseAudioDevice() override;
     bool Open();
-    void Resume() override;
-    // The stream plays on, the renderer's silence, until the output is closed (the
-    // player closes it after a short idle): a start is then heard as soon as a change.
-    void Pause() override {}
+    void Resume() override { AskPaused(false); }
+    void Pause() override { AskPaused(true); }
     bool Lost() override { return lost_; }
 
 private:
@@ -48,6 +51,9 @@ private:
     void Write(size_t samples);
     void NoteReadPoint();
     int64_t EarliestChange();
+    void FollowPause();
+    void AskPaused(bool paused);
+    static void WakeForChange(void *self);
 
     ToneRenderer &renderer_;
     pa_threaded_mainloop *loop_ = nullptr;
@@ -56,19 +62,22 @@ private:
     pa_io_event *wakeEvent_ = nullptr;
     int wake_[2] = {-1, -1};  // a pipe: a byte written asks the loop for a rewrite
     std::atomic<bool> lost_{false};
+    std::atomic<bool> pauseAsked_{true};
     // On the loop's thread only.
     int64_t base_ = 0;     // the renderer's time at the stream's sample 0
     int64_t written_ = 0;  // samples written to the stream
-    std::vector<int16_t> samples_;
+    std::vector<int16_t> samples_;  // what is written next; sized at the opening, for good
     // The server's read point as last reported.
     int64_t readIndex_ = 0;  // samples
     timeval readStamp_{};
     bool reading_ = false;  // the stream was playing then
+    bool corked_ = true;
+    int64_t corkAfter_ = -1;  // while pausing: the stream is corked once played up to here
 };
 
 PulseAudioDevice::~PulseAudioDevice()
 {
-    renderer_.SetRewriting(nullptr);
+    renderer_.SetWake(nullptr, nullptr);
     if (loop_) {
         pa_threaded_mainloop_lock(loop_);
         if (stream_) {
@@ -110,6 +119,7 @@ void PulseAudioDevice::OnWritable(pa_stream *, size_t bytes, void *self)
     auto &device = *static_cast<PulseAudioDevice *>(self);
     device.NoteReadPoint();
     device.Write(bytes / 2);
+    device.FollowPause();
 }
 
 void PulseAudioDevice::OnWake(pa_mainloop_api *, pa_io_event *, int fd, pa_io_event_flags_t, void *self)
@@ -120,6 +130,7 @@ void PulseAudioDevice::OnWake(pa_mainloop_api *, pa_io_event *, int fd, pa_io_ev
     auto &device = *static_cast<PulseAudioDevice *>(self);
     device.NoteReadPoint();
     device.Write(0);
+    device.FollowPause();
 }
 
 // Keeps the server's last reported read point, and asks for the next report.
@@ -145,17 +156,41 @@ int64_t PulseAudioDevice::EarliestChange()
     return base_ + read + ChangeMarginSamples;
 }
 
+// Corks the stream once a pause is asked for, nothing sounds and the server has played all
+// that was written when it was asked; uncorks it as soon as a sound is asked for.
+void PulseAudioDevice::FollowPause()
+{
+    if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
+    const bool pausing = pauseAsked_ && !renderer_.Sounding();
+    if (!pausing) corkAfter_ = -1;
+    else if (corkAfter_ < 0) corkAfter_ = written_;
+    const int64_t played = EarliestChange() - ChangeMarginSamples - base_;
+    const bool cork = pausing && played >= corkAfter_;
+    if (cork == corked_) return;
+    if (pa_operation *done = pa_stream_cork(stream_, cork, nullptr, nullptr)) pa_operation_unref(done);
+    corked_ = cork;
+}
+
+// On the keeper's thread: the loop follows the pause asked for.
+void PulseAudioDevice::AskPaused(bool paused)
+{
+    pauseAsked_ = paused;
+    WakeForChange(this);
+}
+
 // Writes what the server asked for; first, what a change made stale, from where it
 // changed on, so that the server's queue stays as long as it was.
 void PulseAudioDevice::Write(size_t samples)
 {
     if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
-    const int64_t from = renderer_.RenderRewriting(base_ + written_, EarliestChange(), samples, samples_) - base_;
-    if (samples_.empty()) return;
+    size_t count = 0;
+    const int64_t from = renderer_.RenderRewriting(base_ + written_, EarliestChange(), samples, samples_.data(),
+                                                   samples_.size(), count) - base_;
+    if (count == 0) return;
     const bool rewrite = from != written_;
-    pa_stream_write(stream_, samples_.data(), samples_.size() * 2, nullptr, rewrite ? from * 2 : 0,
+    pa_stream_write(stream_, samples_.data(), count * 2, nullptr, rewrite ? from * 2 : 0,
                     rewrite ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
-    written_ = from + static_cast<int64_t>(samples_.size());
+    written_ = from + static_cast<int64_t>(count);
 }
 
 bool PulseAudioDevice::WaitUntilReady()
@@ -177,11 +212,12 @@ bool PulseAudioDevice::WaitUntilReady()
 bool PulseAudioDevice::Open()
 {
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    samples_.resize(RewriteCapacity);
     loop_ = pa_threaded_mainloop_new();
     if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return false;
     pa_threaded_mainloop_lock(loop_);
     pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop_);
-    context_ = pa_context_new(api, "quelmo_wav");
+    context_ = pa_context_new(api, ApplicationName());
     bool ok = context_ != nullptr;
     if (ok) {
         pa_context_set_state_callback(context_, OnContextState, this);
@@ -189,7 +225,10 @@ bool PulseAudioDevice::Open()
     }
     if (ok) {
         const pa_sample_spec spec{PA_SAMPLE_S16NE, SampleRate, 1};
-        stream_ = pa_stream_new(context_, "tone", &spec, nullptr);
+        pa_proplist *properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");  // as PipeWire's stream, "Music"
+        stream_ = pa_stream_new_with_proplist(context_, "tone", &spec, nullptr, properties);
+        pa_proplist_free(properties);
         ok = stream_ != nullptr;
     }
     if (ok) {
@@ -212,16 +251,14 @@ bool PulseAudioDevice::Open()
     }
     pa_threaded_mainloop_unlock(loop_);
     if (!ok) return false;
-    const int wakeFd = wake_[1];
-    renderer_.SetRewriting([wakeFd] { (void)!write(wakeFd, "", 1); });
+    renderer_.SetWake(WakeForChange, this);
     return true;
 }
 
-void PulseAudioDevice::Resume()
+// On a caller's thread: has the loop place the change at once.
+void PulseAudioDevice::WakeForChange(void *self)
 {
-    pa_threaded_mainloop_lock(loop_);
-    if (pa_operation *cork = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(cork);
-    pa_threaded_mainloop_unlock(loop_);
+    (void)!write(static_cast<PulseAudioDevice *>(self)->wake_[1], "", 1);
 }
 
 }  // namespace

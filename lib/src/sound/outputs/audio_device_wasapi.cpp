@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "sound/outputs/output_thread_windows.h"
 #include "sound/tone_renderer.h"
@@ -63,7 +62,7 @@ public:
     {
         // The output's threads are gone with the process's: nothing can be closed.
         if (ProcessEnding()) return;
-        renderer_.SetRewriting(nullptr);
+        renderer_.SetWake(nullptr, nullptr);
         StopThread();
         if (opened_) CloseHandle(opened_);
     }
@@ -77,11 +76,13 @@ public:
         WaitForSingleObject(opened_, INFINITE);
         if (lost_) return false;
         // A change wakes the thread, which places it at the first sample not yet given.
-        renderer_.SetRewriting([wake = wake_] { SetEvent(wake); });
+        renderer_.SetWake(WakeForChange, this);
         return true;
     }
 
 private:
+    static void WakeForChange(void *self) { SetEvent(static_cast<WasapiDevice *>(self)->wake_); }
+
     // On the device's thread: opens the client, tells Open how that went, then feeds it
     // until closed.
     void Feed() override
@@ -231,9 +232,7 @@ private:
             lost_ = true;  // the device has gone (unplugged, its service stopped)
             return;
         }
-        const int64_t next = renderer_.Now();
-        renderer_.RenderRewriting(next, next, frames, samples_);
-        std::copy(samples_.begin(), samples_.end(), reinterpret_cast<int16_t *>(data));
+        renderer_.Render(reinterpret_cast<int16_t *>(data), frames);
         render_->ReleaseBuffer(frames, 0);
         written_ += frames;
     }
@@ -252,7 +251,6 @@ private:
     int64_t depth_ = QueueFrames;   // the queue kept
     int64_t calmSince_ = 0;         // the clock when the queue was last deepened or taken back
     int64_t written_ = 0;           // frames given to the client since it was last started
-    std::vector<int16_t> samples_;
     int64_t pauseAt_ = -1;  // while pausing, the frames written when the pause was asked
 };
 
