@@ -15,8 +15,10 @@
 #
 # Inside, /proc, /sys, /dev and /dev/pts are the host's; /dev/shm, /run and /tmp are
 # empty tmpfs of the chroot's own, so that the tests' own X servers, sound servers and
-# D-Bus buses meet neither the host's sockets nor each other's. Whatever way the script
-# ends, every process whose root is the chroot is ended and every mount under it undone.
+# D-Bus buses meet none of the host's sockets (X's abstract ones, shared with the host,
+# are passed by, as every test asks Xvfb for a free display with -displayfd). Whatever
+# way the script ends, every process whose root is the chroot is ended and every mount
+# under it undone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${1:-$(nproc)}
@@ -61,7 +63,7 @@ cleanup() {
   for signal in TERM KILL; do
     pids=$(processes_inside)
     [ -z "$pids" ] && break
-    echo "Ending what still runs in the chroot: $(echo $pids)" >&2
+    echo "Ending what still runs in the chroot: ${pids//$'\n'/ }" >&2
     # shellcheck disable=SC2086 # one pid a word
     kill -s "$signal" $pids 2>/dev/null || true
     for _ in $(seq 50); do
@@ -115,7 +117,7 @@ source_inside=/root/orvessa
 rm -rf --one-file-system "${root:?}$source_inside"
 mkdir -p "$root$source_inside"
 git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+  while IFS= read -r -d '' file; do [ -e "$file" ] || [ -L "$file" ] && printf '%s\0' "$file"; done |
   tar --null --files-from=- -cf - | tar -xf - -C "$root$source_inside"
 
 # Runs COMMAND in the checkout inside; in the background, so that a signal to this
