@@ -90,7 +90,8 @@ int32_t Fail(int cause)
 
 int32_t Stop()
 {
-    return PlayerStop();
+    PlayerStop();
+    return 1;
 }
 
 int32_t Play(SampleFill fill, bool loop, double Freq, double Len, double Vol)

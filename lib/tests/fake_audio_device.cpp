@@ -3,6 +3,10 @@
 
 #include <thread>
 
+#ifndef _WIN32
+#include <pthread.h>
+#endif
+
 #include "sound/audio_device.h"
 #include "sound/tone_renderer.h"
 
@@ -59,4 +63,16 @@ std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer)
 bool ProcessEnding()
 {
     return false;
+}
+
+void WhenForked(void (*handler)())
+{
+#ifdef _WIN32
+    (void)handler;
+#else
+    // The test's own record of the output is held across a fork, so that a child never
+    // finds it locked by a thread it does not have.
+    pthread_atfork([] { Output.mutex.lock(); }, [] { Output.mutex.unlock(); }, [] { Output.mutex.unlock(); });
+    pthread_atfork(nullptr, nullptr, handler);
+#endif
 }

@@ -6,9 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "platform/failure.h"
 #include "fake_audio_device.h"
@@ -154,5 +162,47 @@ TEST(SoundPlayer, WithoutAnOutputAPlayFailsAndTheNextTriesAgain)
 {
     EXPECT_EXIT(NoOutput(), testing::ExitedWithCode(0), "");
 }
+
+#ifndef _WIN32
+// In a child forked while a tone plays: a play of its own sounds through an output of
+// its own (the parent's keeper and output are not in the child).
+int PlayInForkedChild()
+{
+    const size_t before = Pulled();
+    SetFailureCause(0);
+    bool ok = Check(PlaySinWav(466, 1.0, 0.4) == 1, "the child's play sounds");
+    ok &= Check(FailureCause() != ETIMEDOUT, "and does not time out");
+    ok &= Check(Eventually([&] { return Pulled() > before + 4410; }), "its output pulls the tone");
+    ok &= Check(PlaySinWav(0, 0, 0) != 0, "the child's stop");
+    return ok ? 0 : 1;
+}
+
+void ForkWhilePlaying()
+{
+    bool ok = Check(PlaySinWav(440, 1.0, 0.4) == 1, "play");
+    ok &= Check(Eventually([] { return Pulled() > 4410; }), "sounds");
+    // Children forked at once from three threads, while the player's own threads run.
+    std::vector<std::thread> forkers;
+    std::atomic<int> children{0};
+    for (int k = 0; k < 3; ++k)
+        forkers.emplace_back([&] {
+            const pid_t child = fork();
+            if (child == 0) _exit(PlayInForkedChild());
+            int status = 0;
+            if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                ++children;
+        });
+    for (std::thread &forker : forkers) forker.join();
+    ok &= Check(children == 3, "every child sounded its own tone");
+    const size_t atEnd = Pulled();
+    ok &= Check(Eventually([&] { return Pulled() > atEnd + 4410; }), "and the parent's tone plays on");
+    Finish(ok);
+}
+
+TEST(SoundPlayer, AChildForkedWhileAToneSoundsGetsAPlayerOfItsOwn)
+{
+    EXPECT_EXIT(ForkWhilePlaying(), testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace

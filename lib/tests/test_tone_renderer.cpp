@@ -172,6 +172,8 @@ TEST(ToneRenderer, AFailedPlayIsWithdrawnOnlyWhileItIsTheLastChangeAskedFor)
 {
     ToneRenderer renderer;
     std::vector<int16_t> block(441);
+    renderer.Stop();
+    EXPECT_FALSE(renderer.Sounding()) << "a stop of nothing sounds nothing, so no output is opened for it";
     const uint64_t failed = renderer.Play(LoopOf(A));
     renderer.Withdraw(failed);
     EXPECT_FALSE(renderer.Sounding()) << "withdrawn before any device took it";

@@ -8,6 +8,7 @@
 // that does not answer, so the caller's thread waits for the keeper half a second at most.
 #include "sound/sound_player.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -95,20 +96,26 @@ void Keep(const std::shared_ptr<PlayerState> &state)
     state->changed.notify_all();
 }
 
+// Set in a child process forked from this one: its keeper and output stayed behind in
+// the parent, and what they shared with the callers may be held by a thread that is not
+// in the child.
+std::atomic<bool> forked{false};
+
 class Player {
 public:
-    Player() : state_(std::make_shared<PlayerState>())
+    Player()
     {
-        std::thread(Keep, state_).detach();
+        Start();
+        WhenForked([] { forked = true; });
     }
 
     // Closes the output when the library is unloaded, so no device thread outlives it;
     // a keeper stuck on a sound server that does not answer is left behind. At the end
     // of a process whose other threads are already stopped the keeper is gone: its
-    // state stays as it is.
+    // state stays as it is; and so it does in a forked child that never played.
     ~Player()
     {
-        if (ProcessEnding()) return;
+        if (ProcessEnding() || forked) return;
         std::unique_lock<std::mutex> lock(state_->mutex);
         state_->quit = true;
         state_->changed.notify_all();
@@ -117,6 +124,7 @@ public:
 
     int Play(ToneRequest request)
     {
+        RenewIfForked();
         const uint64_t play = state_->renderer.Play(std::move(request));
         std::unique_lock<std::mutex> lock(state_->mutex);
         const uint64_t id = ++state_->asked;
@@ -131,10 +139,26 @@ public:
 
     void Stop()
     {
+        RenewIfForked();
         state_->renderer.Stop();
     }
 
 private:
+    void Start()
+    {
+        state_ = std::make_shared<PlayerState>();
+        std::thread(Keep, state_).detach();
+    }
+
+    // In a forked child, a player of its own, with a keeper of its own that opens an
+    // output of its own. The parent's state is left as it was, never touched nor freed.
+    void RenewIfForked()
+    {
+        if (!forked.exchange(false)) return;
+        static_cast<void>(new std::shared_ptr<PlayerState>(std::move(state_)));
+        Start();
+    }
+
     std::shared_ptr<PlayerState> state_;
 };
 
@@ -151,8 +175,7 @@ int PlayerPlay(ToneRequest request)
     return ThePlayer().Play(std::move(request));
 }
 
-bool PlayerStop()
+void PlayerStop()
 {
     ThePlayer().Stop();
-    return true;
 }

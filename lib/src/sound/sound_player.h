@@ -10,5 +10,6 @@
 // (it may still open in the background, for the next play); nothing sounds then.
 int PlayerPlay(ToneRequest request);
 
-// Fades out whatever sounds and returns at once; harmless when silent.
-bool PlayerStop();
+// Fades out whatever sounds and returns at once; harmless when silent. A stop cannot
+// fail: it only hands the renderer its change.
+void PlayerStop();

@@ -189,7 +189,8 @@ bool ToneRenderer::Sounding() const
 {
     const Sound *waiting = slot_.load(std::memory_order_acquire);
     if (waiting == &WithdrawMark) return false;
-    return waiting || sounding_.load(std::memory_order_acquire);
+    const bool play = waiting && waiting != &StopMark;  // a stop waiting sounds only what did
+    return play || sounding_.load(std::memory_order_acquire);
 }
 
 int64_t ToneRenderer::Now() const

@@ -68,7 +68,8 @@ public:
     // at once; null for none. Once this returns, the wake given before is not called.
     void SetWake(void (*wake)(void *context), void *context);
     // False once nothing sounds any more: a stop's fade or a once-play has ended, or a
-    // play was withdrawn. A change not yet taken by the device counts as sounding.
+    // play was withdrawn. A play not yet taken by the device counts as sounding; a stop
+    // not yet taken, as what it stops.
     bool Sounding() const;
     // The time of the next sample Render gives.
     int64_t Now() const;
