@@ -76,14 +76,22 @@ cleanup() {
   done
   if [ -n "$(mounts_inside)" ]; then echo "mounts left under $root" >&2; return 1; fi
 }
+# Runs COMMAND... in the background and waits for it, so that a signal to this script
+# is taken at once, and ends it too, rather than once COMMAND is done.
+background=
+in_background() {
+  "$@" &
+  background=$!
+  wait "$background"
+}
 trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
+trap '[ -z "$background" ] || kill "$background" 2>/dev/null; exit 130' INT TERM HUP
 cleanup
 
 if [ ! -x "$root/usr/bin/apt-get" ]; then
   rm -rf --one-file-system "$root" "$root.new"
   echo "Making a Debian 13 chroot from $mirror in $root"
-  debootstrap --variant=minbase trixie "$root.new" "$mirror"
+  in_background debootstrap --variant=minbase trixie "$root.new" "$mirror"
   cat >"$root.new/etc/apt/sources.list" <<SOURCES
 deb $mirror trixie main
 deb $mirror trixie-updates main
@@ -120,16 +128,15 @@ git ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' file; do [ -e "$file" ] || [ -L "$file" ] && printf '%s\0' "$file"; done |
   tar --null --files-from=- -cf - | tar -xf - -C "$root$source_inside"
 
-# Runs COMMAND in the checkout inside; in the background, so that a signal to this
-# script ends it at once rather than once COMMAND is done.
+# Runs COMMAND in the checkout inside.
 run_inside() {
-  chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  in_background chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" \
-    bash -c "cd $source_inside && $1" &
-  wait $!
+    bash -c "cd $source_inside && $1"
 }
 echo "Debian $(cat "$root/etc/debian_version") in $root"
-run_inside "bash scripts/install-deps.sh --tests"
+# A run ended while dpkg installed leaves the chroot's packages to be configured first.
+run_inside "dpkg --configure -a && bash scripts/install-deps.sh --tests"
 run_inside "cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON"
 run_inside "cmake --build build -j $jobs"
 run_inside "ctest --test-dir build --output-on-failure -j $jobs$ctest_arguments"
