@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Time per tone image and per sample: the exact sample-by-sample loop against the
 // library's make, for 3-second steady tones across the program's pitches and a 1-second
-// decaying tone; and the wall time of re-sounding a tone while one loops.
+// decaying tone; the wall time of re-sounding a tone while one loops; and a change's cost
+// on each side of the renderer.
 // Prints the ratio exact/make per case at the end.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "quelmo_wav.h"
+#include "sound/tone_renderer.h"
 #include "tones/tone_image.h"
 #include "tones/tone_samples.h"
 #include "tone_settings.h"  // the program's re-sound length
@@ -99,6 +102,34 @@ private:
     std::map<std::string, double> seconds_;
 };
 
+// A change as the renderer's two sides see it: the caller's Play (the sound and its table
+// of starts built, then handed over), and the device's next block of 256 samples, which
+// takes the change, finds the new loop's start and renders the crossfade's first part.
+void RendererPlay(benchmark::State &state, bool deviceSide)
+{
+    ToneRenderer renderer;
+    int16_t block[256];
+    const double pitches[] = {440.0, 466.1637615180899};
+    std::vector<ToneRequest> requests;
+    for (double Freq : pitches) {
+        MakeSinWav(Freq, FitLength(Length(Freq), Freq), Vol);
+        requests.push_back({WavImage, true, Freq, Vol});
+    }
+    renderer.Play(requests[0]);
+    renderer.Render(block, 256);
+    size_t next = 1;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        renderer.Play(requests[next]);
+        const auto played = Clock::now();
+        renderer.Render(block, 256);
+        const auto rendered = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(deviceSide ? rendered - played : played - start).count());
+        next = 1 - next;
+    }
+}
+
 // The cases of both the exact loop and the make, in the order they run.
 std::vector<std::string> Register()
 {
@@ -119,6 +150,12 @@ std::vector<std::string> Register()
     benchmark::RegisterBenchmark("resound/PlaySinWav", Resound)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
+    benchmark::RegisterBenchmark("renderer/play_callers_side", RendererPlay, false)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("renderer/next_block_devices_side", RendererPlay, true)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseManualTime();
     return cases;
 }
 

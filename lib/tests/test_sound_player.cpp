@@ -201,6 +201,12 @@ void ForkWhilePlaying()
 
 TEST(SoundPlayer, AChildForkedWhileAToneSoundsGetsAPlayerOfItsOwn)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer starts no thread in a child forked from a threaded parent";
+#elif defined(__SANITIZE_ADDRESS__)
+    // Its allocator's locks are not taken across fork: a child may hang in malloc itself.
+    GTEST_SKIP() << "AddressSanitizer's allocator may be left locked in a forked child";
+#endif
     EXPECT_EXIT(ForkWhilePlaying(), testing::ExitedWithCode(0), "");
 }
 #endif
