@@ -112,9 +112,12 @@ if [ -L "$root/etc/machine-id" ] || [ ! -s "$root/etc/machine-id" ]; then
   tr -d - </proc/sys/kernel/random/uuid >"$root/etc/machine-id"
 fi
 
+# The chroot's root a mount of its own, as a tool that makes a mount namespace (unshare)
+# needs it to be; private, as are the binds, so that what is mounted on them is not also
+# mounted on the host's.
+mount --bind --make-private "$root" "$root"
 mount -t proc proc "$root/proc"
 mount --bind --make-private /sys "$root/sys"
-# Private, so that what is mounted on them is not also mounted on the host's.
 mount --bind --make-private /dev "$root/dev"
 mount --bind --make-private /dev/pts "$root/dev/pts"
 mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
