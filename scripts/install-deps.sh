@@ -4,7 +4,8 @@
 # --package, also those that packing it into a .deb needs; with --tests, also those that
 # its tests and benchmarks need; with --windows, only those that cross-building the
 # library and the program for Windows and testing them under Wine need: wine64, and
-# wine32 from the i386 architecture (added here) for the 32-bit build, which ships.
+# wine32 from the i386 architecture (added here) for the 32-bit build, which ships; with
+# --chroot, only what making the Debian 13 chroot of scripts/test-debian13.sh needs.
 set -euo pipefail
 
 packages=(
@@ -36,6 +37,7 @@ case "${1:-}" in
       xvfb xdotool x11-apps fonts-terminus
     )
     ;;
+  --chroot) packages=(debootstrap debian-archive-keyring) ;;
 esac
 
 missing=()

@@ -3,10 +3,10 @@
 // callback reads the images without pause; built with AddressSanitizer and
 // ThreadSanitizer it shows images freed while read and unguarded sharing.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cerrno>
 
+#include "disk_output.h"
 #include "quelmo_wav.h"
 #include "test_files.h"
 
@@ -14,10 +14,7 @@ namespace {
 
 TEST(Stress, RapidCallsWhileTheDeviceReads)
 {
-    // The disk driver with no delay runs the callback over and over, into nowhere.
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    UseDiskOutputIntoNowhere();
     const ScratchDir dir;
     const std::string path = dir.Path("tone.wav");
 

@@ -15,6 +15,7 @@
 #include <random>
 #include <thread>
 
+#include "disk_output.h"
 #include "quelmo_wav.h"
 #include "test_files.h"
 #include "tones/tone_image.h"
@@ -75,10 +76,7 @@ void CallUntil(unsigned thread, const std::string &path, Clock::time_point end, 
 
 TEST(Threads, FourThreadsPlayAndSaveAtOnce)
 {
-    // The disk driver with no delay runs the callback over and over, into nowhere.
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    UseDiskOutputIntoNowhere();
     const ScratchDir dir;
     const auto end = Clock::now() + std::chrono::seconds(3);
     int saves[4] = {};

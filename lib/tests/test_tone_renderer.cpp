@@ -6,6 +6,7 @@
 // every start finds; and every sound is freed on the callers' side, never the device's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 

@@ -72,17 +72,25 @@ field "$dev_deb" Multi-Arch same
 field "$dev_deb" Depends "libquelmo-wav1 (= $version)"
 field "$program_deb" Multi-Arch no
 field "$program_deb" Recommends "libqt6svg6, fonts-terminus"
-# depends_on DEB PACKAGE...: each PACKAGE is among DEB's dependencies.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+# depends_on DEB LIBRARY...: for each LIBRARY, a package name or a shared library's
+# soname, the package (of this system, whatever its release calls it) is among DEB's
+# dependencies.
 depends_on() {
-  local deb=$1 depends
+  local deb=$1 depends library package
   depends=$(dpkg-deb -f "$deb" Depends)
   shift
-  for package in "$@"; do
-    [[ ", $depends," == *", $package "* ]] || fail "$(basename "$deb") Depends lacks $package: $depends"
+  for library in "$@"; do
+    package=$library
+    if [[ $library == *.so* ]]; then
+      package=$(dpkg-query -S "*/$multiarch/$library" | sed -n '1s/[:,].*//p')
+      [ -n "$package" ] || fail "no package of this system ships $library"
+    fi
+    [[ ", $depends," == *", $package "* ]] || fail "$(basename "$deb") Depends lacks $package ($library): $depends"
   done
 }
-depends_on "$library_deb" libc6 libstdc++6 libsdl2-2.0-0 libpulse0 libpipewire-0.3-0
-depends_on "$program_deb" libquelmo-wav1 libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6
+depends_on "$library_deb" libc.so.6 libstdc++.so.6 libSDL2-2.0.so.0 libpulse.so.0 libpipewire-0.3.so.0
+depends_on "$program_deb" libquelmo-wav1 libc.so.6 libstdc++.so.6 libQt6Widgets.so.6 libQt6Gui.so.6 libQt6Core.so.6
 
 # The library's control files: its symbols exactly the library's (dpkg-gensymbols
 # compares), shlibs for older tools, dpkg's ldconfig trigger and no script of its own.
@@ -94,6 +102,10 @@ dpkg-deb --control "$library_deb" "$control"
   || fail "shlibs: $(cat "$control/shlibs")"
 grep -qx 'activate-noawait ldconfig' "$control/triggers" || fail "triggers: $(cat "$control/triggers")"
 dpkg-deb -x "$library_deb" "$work/library"
+# dpkg-gensymbols reads the package build tree's debian/control (from Debian 13 on,
+# even when told the package): an empty one.
+mkdir -p "$work/debian"
+touch "$work/debian/control"
 (cd "$work" && dpkg-gensymbols -plibquelmo-wav1 -Plibrary -v"$version" -I"$control/symbols" -O/dev/null -c4)
 
 # Installed into a scratch root whose dpkg knows, of this system, the packages these

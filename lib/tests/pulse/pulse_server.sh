@@ -137,7 +137,11 @@ CONF
   env "${env[@]}" pipewire -c "$work/pipewire.conf" >"$work/server.log" 2>&1 &
   sound_server_pids+=($!)
   wait_for test -S "$work/run/pipewire-0"
-  env "${env[@]}" wireplumber -c "$work/wireplumber.conf" >"$work/wireplumber.log" 2>&1 &
+  # WirePlumber 0.4 takes the Lua configuration above; from 0.5 on, only its own SPA-JSON
+  # one, whose profile "policy" is the session's policy without any device monitor.
+  local session_manager=(wireplumber -c "$work/wireplumber.conf")
+  [[ $(wireplumber --version) == *"libwireplumber 0.4."* ]] || session_manager=(wireplumber --profile policy)
+  env "${env[@]}" "${session_manager[@]}" >"$work/wireplumber.log" 2>&1 &
   sound_server_pids+=($!)
   if [ -n "$pulse" ]; then
     env "${env[@]}" pipewire -c "$work/pipewire-pulse.conf" >"$work/pulse.log" 2>&1 &
