@@ -50,11 +50,12 @@ speech-dispatcher -s -t 0 -C "$dir/speechd" -c unix_socket -S "$dir/speechd.sock
 until [ -S "$dir/speechd.sock" ]; do sleep 0.1; done
 orca --replace >"$dir/orca.log" 2>&1 &
 
-# Waits up to 30 s for a spoken line that contains the expected words, then until the
-# speech has been quiet for a second; prints the step's name and all it spoke.
+# Waits up to 30 s for a spoken line that matches the expected words (an extended regular
+# expression), then until the speech has been quiet for a second; prints the step's name
+# and all it spoke.
 hear() {
   name=$1 expected=$2 tries=0
-  until tail -n +$((heard + 1)) "$dir/spoken" | grep -qF -- "$expected"; do
+  until tail -n +$((heard + 1)) "$dir/spoken" | grep -qE -- "$expected"; do
     tries=$((tries + 1))
     [ "$tries" -le 300 ] || break
     sleep 0.1
@@ -63,7 +64,7 @@ hear() {
   while [ "$(wc -l <"$dir/spoken")" != "$lines" ]; do lines=$(wc -l <"$dir/spoken"); sleep 1; done
   spoken=$(tail -n +$((heard + 1)) "$dir/spoken" | head -n $((lines - heard)) | tr '\n' '|')
   heard=$lines
-  if printf '%s' "$spoken" | grep -qF -- "$expected"; then
+  if printf '%s' "$spoken" | grep -qE -- "$expected"; then
     printf '%s: %s\n' "$name" "$spoken"
   else
     printf '%s: %s   FAILED: "%s" was not spoken\n' "$name" "$spoken" "$expected"
@@ -87,14 +88,16 @@ start() {
   window=
   until [ -n "$window" ]; do sleep 0.1; window=$(xdotool search --onlyvisible --name '^Orvessa$' 2>/dev/null | head -1); done
   xdotool windowfocus "$window"
-  hear "focus the window" "Play push button"
+  hear "focus the window" "Play $button"
 }
 
+# A button's role, as Orca 43 ("push button") and later ones ("button") say it.
+button="(push )?button"
 hear "Orca starts" "Screen reader on"
 start SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/tone.raw"
-step "Tab" "Stop push button" Tab
-step "Tab, five times more" "Volume down push button" Tab Tab Tab Tab Tab
-step "Shift+Tab" "Volume up push button" shift+Tab
+step "Tab" "Stop $button" Tab
+step "Tab, five times more" "Volume down $button" Tab Tab Tab Tab Tab
+step "Shift+Tab" "Volume up $button" shift+Tab
 step "Enter on Volume up" "Volume 59 percent" Return
 step "space" "Playing" space
 step "h" "Note A sharp" h
