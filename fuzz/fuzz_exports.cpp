@@ -6,7 +6,8 @@
 //   bytes 2-9, 10-17, 18-25: Freq, Len, Vol as little-endian doubles (missing bytes 0)
 // After every call it checks what quelmo_wav.h promises: the result and errno; on a
 // failed save, no file left behind and the old one unchanged; on a successful one, a
-// file of 44 + 2n bytes; with Freq 0, nothing changed on disk. A broken promise aborts.
+// file of 44 + 2n bytes; with Freq 0, the stop's result and nothing changed on disk.
+// A broken promise aborts.
 // Lengths that would give large images are folded below 5 s, so runs stay quick.
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -55,6 +56,12 @@ const Scenario Scenarios[] = {
      },
      "link", "tone.wav", 0},
     {"dangling link", [] { fs::create_symlink("tone.wav", Scratch / "link"); }, "link", "tone.wav", 0},
+    {"link to a folder on the way",
+     [] {
+         fs::create_directory(Scratch / "sub");
+         fs::create_symlink("sub", Scratch / "folder");
+     },
+     "folder/tone.wav", "sub/tone.wav", 0},
     {"read-only file",
      [] {
          WriteOld(Scratch / "tone.wav");
@@ -170,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (Freq == 0.0) {
         Expect(after == before, "Freq 0 changes nothing on disk", scenario);
+        Expect(save ? result == -1 : result != 0, "Freq 0 stops: a save gives -1, a play nonzero", scenario);
         return 0;
     }
     const int64_t n = ExpectedSamples(Freq, steady ? FitLength(Len, Freq) : Len, Vol);

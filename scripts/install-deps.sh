@@ -21,6 +21,7 @@ case "${1:-}" in
       libgtest-dev libbenchmark-dev
       python3 python3-numpy pulseaudio pulseaudio-utils stress-ng
       xvfb dbus-daemon dbus-bin at-spi2-core
+      orca speech-dispatcher xdotool
       pipewire pipewire-bin libpipewire-0.3-modules wireplumber rtkit polkitd
       clang libclang-rt-dev
       "${package_tools[@]}" appstream desktop-file-utils devscripts lintian groff-base man-db

@@ -4,7 +4,10 @@
 #include "accessible_factory.h"
 
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 
 namespace {
 
@@ -34,6 +37,7 @@ public:
 ClickLabel::ClickLabel(QWidget *parent) : QLabel(parent)
 {
     InstallAccessible<ClickLabel, ClickLabelAccessible>();
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ClickLabel::setChecked(bool checked)
@@ -55,4 +59,41 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
     if (rect().contains(event->position().toPoint())) emit clicked();
+}
+
+void ClickLabel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return event->ignore();
+    event->accept();
+    emit clicked();
+}
+
+
+void ClickLabel::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    showFocus(true);
+}
+
+void ClickLabel::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    showFocus(false);
+}
+
+void ClickLabel::showFocus(bool focused)
+{
+    setProperty("focused", focused);
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
+}
+
+// The text in the look's colour, as a plain label draws it: a focusable QLabel would
+// lay it out a pixel lower. The background is the style sheet's.
+void ClickLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(contentsRect(), int(alignment()), text());
 }

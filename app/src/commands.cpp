@@ -3,6 +3,7 @@
 
 #include "failure_text.h"
 #include "quelmo_wav.h"
+#include "spoken_text.h"
 #include "web_page.h"
 
 #include <iterator>
@@ -38,12 +39,14 @@ void TCommands::play()
 {
     PlayTone(Sound, Settings);
     ShowSound();
+    Announce(SpokenSound(Sound));
 }
 
 void TCommands::stop()
 {
     StopTone(Sound);
     ShowSound();
+    Announce(SpokenSound(Sound));
 }
 
 void TCommands::playOrStop()
@@ -73,6 +76,7 @@ void TCommands::StepSetting(Setting which, int direction)
     Step(Settings, which, direction);
     SetWindow();
     ResoundTone(Sound, Settings);
+    Announce(SpokenSetting(Settings, which));
 }
 
 void TCommands::TuningUp() { StepSetting(Setting::Tuning, +1); }

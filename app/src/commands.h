@@ -45,6 +45,9 @@ protected:
     virtual void ShowSettings() = 0;
     // Whether a tone sounds, and why the last play started none (Sound).
     virtual void ShowSound() = 0;
+    // Tells assistive technology, in words, what a command changed: the sound after a
+    // play or stop, the setting stepped after a step (also at its limit, where it stays).
+    virtual void Announce(const std::string &change) = 0;
     // Asks for the name to save under, as the file system takes it; empty when cancelled.
     virtual std::string AskSaveName() = 0;
     // The program's general error display.

@@ -3,12 +3,14 @@
 
 #include "screen_place.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -51,6 +53,11 @@ TForm1::TForm1(QWidget *parent)
              ui.Panel1, ui.Panel2, ui.Panel3, ui.Panel4, ui.Label1, ui.Label2, ui.Label3,
              ui.Label4, ui.Label5, ui.Label6, ui.Label7, ui.ProgressBar1})
         control->installEventFilter(this);
+
+    // The keyboard starts on the first button; the focused button's mark lies around it,
+    // on the window.
+    ui.Label16->setFocus();
+    connect(qApp, &QApplication::focusChanged, this, qOverload<>(&QWidget::update));
 
     FormCreate();
 }
@@ -139,6 +146,23 @@ void TForm1::ShowSound()
     ui.Label16->style()->polish(ui.Label16);
 }
 
+void TForm1::Announce(const std::string &change)
+{
+    ui.Notice->say(QString::fromStdString(change));
+}
+
+// The focus mark of a top-row button: a lime frame one pixel away from it, in the black
+// gap around it. An arrow, which has no room around it, shows its focus by its own look.
+void TForm1::paintEvent(QPaintEvent *)
+{
+    const QWidget *focused = focusWidget();
+    if (!focused || !focused->hasFocus() || focused->parentWidget() != this || focused->property("look") != "A") return;
+    const QRect frame = focused->geometry().adjusted(-2, -2, 2, 2);
+    QPainter painter(this);
+    painter.setClipRegion(QRegion(frame).subtracted(frame.adjusted(1, 1, -1, -1)));
+    painter.fillRect(frame, QColor(0, 255, 0));
+}
+
 std::string TForm1::AskSaveName()
 {
     return QFile::encodeName(AskFileName()).toStdString();
@@ -148,7 +172,9 @@ void TForm1::closeproc() { close(); }
 
 // The opener runs on its own, the window going on meanwhile; a failure it reports by
 // its exit status is shown then. It outlives the window: closing the window while a
-// browser starts does not cut the start short.
+// browser starts does not cut the start short. The opener tells that it ended from
+// inside its own event handling, and is deleted after; the failure's message box, whose
+// event loop may carry out that deletion, opens only once the opener has returned.
 bool TForm1::OpenWebPage(const std::string &address)
 {
     if (WebOpener.isEmpty()) return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
@@ -162,10 +188,10 @@ bool TForm1::OpenWebPage(const std::string &address)
     });
     connect(opener, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
         if (status != QProcess::NormalExit || exitCode != 0) WebPageFailed();
-    });
+    }, Qt::QueuedConnection);
     connect(opener, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) WebPageFailed();
-    });
+    }, Qt::QueuedConnection);
     opener->start(WebOpener, {QString::fromStdString(address)});
     return true;
 }

@@ -34,6 +34,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -44,6 +45,7 @@ private:
     void NameValue(QLabel *value, const QString &name);
     void ShowSettings() override;
     void ShowSound() override;
+    void Announce(const std::string &change) override;
     std::string AskSaveName() override;
     void ShowError(const std::string &message) override;
     bool OpenWebPage(const std::string &address) override;

@@ -11,7 +11,9 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -58,15 +60,45 @@ public:
     Form() { WebOpener.clear(); }
 };
 
-// Each token a key's character, or the name of a control to click.
-void Drive(TForm1 &form, const QStringList &tokens)
+enum class Press { ByClick, ByEnter };
+
+// Each token a key's character, or the name of a control to click (or to give the
+// focus and press Enter on). Keys go where the focus is, as a user's do.
+void Drive(TForm1 &form, const QStringList &tokens, Press press = Press::ByClick)
 {
     for (const QString &token : tokens) {
-        if (token.size() == 1)
-            QTest::keyClick(&form, token.front().toLatin1());
-        else
-            QTest::mouseClick(form.findChild<QWidget *>(token), Qt::LeftButton);
+        QWidget *focused = QApplication::focusWidget();
+        if (token.size() == 1) {
+            QTest::keyClick(focused ? focused : &form, token.front().toLatin1());
+            continue;
+        }
+        auto *control = form.findChild<QWidget *>(token);
+        if (press == Press::ByClick) {
+            QTest::mouseClick(control, Qt::LeftButton);
+            continue;
+        }
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, Qt::Key_Return);
     }
+}
+
+// The buttons and arrows in the window's reading order, the order of the focus.
+const QStringList FocusOrder = {"Label16", "Label17", "Label18", "Label19", "Label20", "Label14", "Label15",
+                                "Label8",  "Label9",  "Label10", "Label11", "Label12", "Label13"};
+
+// Shows the window as the active one, where the keyboard's keys go.
+bool ShowActive(QWidget &form)
+{
+    form.show();
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form);
+}
+
+// What the last command had a screen reader told.
+QString Spoken(const TForm1 &form)
+{
+    QAccessibleInterface *notice = QAccessible::queryAccessibleInterface(form.findChild<QWidget *>("Notice"));
+    return notice->object()->property("visible").toBool() ? notice->text(QAccessible::Name) : "(hidden)";
 }
 
 // What a user could tell: the library's calls, the window's displays, and whether it closed.
@@ -80,15 +112,17 @@ QString Observed(const TForm1 &form)
     return calls.join("; ") + " | " + shown.join(" ") + (form.isVisible() ? "" : " closed");
 }
 
-// Runs work that opens a message box, closes the box and returns its text; waits up to
-// wait milliseconds after the work for a box that comes later.
-QString MessageShownBy(const std::function<void()> &work, int wait = 0)
+// Runs work that opens a message box, closes the box and returns its text, followed by
+// what whileShown tells at that time; waits up to wait milliseconds after the work for
+// a box that comes later.
+QString MessageShownBy(const std::function<void()> &work, int wait = 0,
+                       const std::function<QString()> &whileShown = [] { return QString(); })
 {
     QString shown;
     QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+    QObject::connect(&closer, &QTimer::timeout, [&shown, &whileShown] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            shown = box->text();
+            shown = box->text() + whileShown();
             if (!(box->textInteractionFlags() & Qt::TextSelectableByMouse)) shown += " (cannot be selected)";
             box->close();
         }
@@ -98,6 +132,41 @@ QString MessageShownBy(const std::function<void()> &work, int wait = 0)
     if (wait > 0) (void)QTest::qWaitFor([&shown] { return !shown.isEmpty(); }, wait);
     return shown;
 }
+
+// Watches the program's processes (the web opener): whether one of them is inside the
+// handling of its own event, from which it tells that it started, failed or finished,
+// and how many of them are still alive. Their events, and those of their socket
+// notifiers, are delivered through here.
+class ProcessWatch : public QObject {
+public:
+    ProcessWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ProcessWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    ProcessWatch(const ProcessWatch &) = delete;
+    ProcessWatch &operator=(const ProcessWatch &) = delete;
+
+    bool Handling() const { return handling_ > 0; }
+    int Alive() const { return int(alive_.size()); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *process = qobject_cast<QProcess *>(watched);
+        if (!process && watched->parent()) process = qobject_cast<QProcess *>(watched->parent());
+        if (!process) return false;
+        if (!alive_.contains(process)) {
+            alive_.insert(process);
+            connect(process, &QObject::destroyed, this, [this, process] { alive_.remove(process); });
+        }
+        ++handling_;
+        static_cast<QObject *>(watched)->event(event);
+        --handling_;
+        return true;
+    }
+
+private:
+    int handling_ = 0;
+    QSet<QObject *> alive_;
+};
 
 // The text of a label drawn as the label draws it but unclipped, on a transparent
 // canvas that reaches Margin beyond the label on every side.
@@ -167,6 +236,15 @@ QStringList &AccessibleEvents()
     return events;
 }
 
+// The recorded events of the window's controls, without the notice for screen readers.
+QStringList ControlEvents()
+{
+    QStringList events;
+    for (const QString &event : AccessibleEvents())
+        if (!event.startsWith("Notice ")) events << event;
+    return events;
+}
+
 void RecordAccessibleEvent(QAccessibleEvent *event)
 {
     QString what;
@@ -177,6 +255,9 @@ void RecordAccessibleEvent(QAccessibleEvent *event)
     case QAccessible::StateChanged:
         what = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().checked ? "checked" : "state";
         break;
+    case QAccessible::ObjectShow: what = "shown \"" + event->accessibleInterface()->text(QAccessible::Name) + "\""; break;
+    case QAccessible::ObjectHide: what = "hidden"; break;
+    case QAccessible::Focus: what = "focus"; break;
     default: what = QString::number(event->type());
     }
     AccessibleEvents() << (event->object() ? event->object()->objectName() : "?") + " " + what;
@@ -220,6 +301,45 @@ class TestMainWindow : public QObject {
         }
     }
 
+    // The binding cases; with onlyControls, those that press a button or an arrow.
+    static void bindingRows(bool onlyControls)
+    {
+        QTest::addColumn<QStringList>("input");
+        QTest::addColumn<QString>("expected");
+        const QString start = "440Hz A +0 40";
+        for (const BindingCase &binding : BindingCases()) {
+            QStringList input, calls;
+            for (const std::string &token : binding.Input) input << QString::fromStdString(token);
+            if (onlyControls && std::none_of(input.begin(), input.end(), [](const QString &t) { return t.size() > 1; }))
+                continue;
+            for (const std::string &call : binding.Calls) calls << QString::fromStdString(call);
+            QTest::newRow(binding.Name.c_str())
+                << input << calls.join("; ") + " | " + QString::fromStdString(binding.Shown) + (binding.Closes ? " closed" : "");
+        }
+
+        // The save and the web page, through this window's dialog and desktop.
+        const QString page = "open " ORVESSA_MAKER_SITE "/FromOrvessa.html";
+        for (const char *input : {"s", "Label18"}) {
+            if (!onlyControls || input[1]) QTest::newRow(input) << QStringList{input} << Saved(440) + " | " + start;
+        }
+        for (const char *input : {"w", "Label19"}) {
+            if (!onlyControls || input[1]) QTest::newRow(input) << QStringList{input} << page + " | " + start;
+        }
+    }
+
+    // Drives a binding case, its controls pressed as press says, and checks its outcome.
+    static void checkBinding(Press press)
+    {
+        QFETCH(QStringList, input);
+        QFETCH(QString, expected);
+        Form form;
+        form.AskFileName = [] { return SaveName; };
+        QVERIFY(ShowActive(form));
+        Drive(form, input, press);
+        QCOMPARE(Observed(form), expected);
+        QVERIFY(!form.Busy);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -235,35 +355,188 @@ private slots:
         FailPlays(0);
     }
 
-    void bindings_data()
-    {
-        QTest::addColumn<QStringList>("input");
-        QTest::addColumn<QString>("expected");
-        const QString start = "440Hz A +0 40";
-        for (const BindingCase &binding : BindingCases()) {
-            QStringList input, calls;
-            for (const std::string &token : binding.Input) input << QString::fromStdString(token);
-            for (const std::string &call : binding.Calls) calls << QString::fromStdString(call);
-            QTest::newRow(binding.Name.c_str())
-                << input << calls.join("; ") + " | " + QString::fromStdString(binding.Shown) + (binding.Closes ? " closed" : "");
-        }
+    void bindings_data() { bindingRows(false); }
 
-        // The save and the web page, through this window's dialog and desktop.
-        const QString page = "open " ORVESSA_MAKER_SITE "/FromOrvessa.html";
-        for (const char *input : {"s", "Label18"}) QTest::newRow(input) << QStringList{input} << Saved(440) + " | " + start;
-        for (const char *input : {"w", "Label19"}) QTest::newRow(input) << QStringList{input} << page + " | " + start;
+    void bindings() { checkBinding(Press::ByClick); }
+
+    // Enter on the focused button or arrow does what a click does.
+    void enterPressesTheFocusedControl_data() { bindingRows(true); }
+    void enterPressesTheFocusedControl() { checkBinding(Press::ByEnter); }
+
+    // Tab and Shift+Tab move the focus over the buttons and arrows in the reading order,
+    // round and round; the first button has it when the window comes up.
+    void focusOrder()
+    {
+        Form form;
+        QVERIFY(ShowActive(form));
+        const auto walk = [](Qt::KeyboardModifiers modifiers) {
+            QStringList visited;
+            for (qsizetype i = 0; i <= FocusOrder.size(); ++i) {
+                QWidget *focused = QApplication::focusWidget();
+                visited << (focused ? focused->objectName() : "none");
+                if (focused && i < FocusOrder.size()) QTest::keyClick(focused, Qt::Key_Tab, modifiers);
+            }
+            return visited;
+        };
+        const AccessibleEventRecorder recorder;
+        QCOMPARE(walk(Qt::NoModifier), FocusOrder + QStringList{"Label16"});
+        QStringList backwards{"Label16"};
+        for (qsizetype i = FocusOrder.size() - 1; i >= 0; --i) backwards << FocusOrder[i];
+        QCOMPARE(walk(Qt::ShiftModifier), backwards);
+        if (!AccessibilityBus()) QSKIP("The events need an accessibility bus");
+        QStringList focused;  // each move is announced, on the control that has the focus
+        for (const QString &name : FocusOrder.mid(1) + FocusOrder.first(1) + backwards.mid(1)) focused << name + " focus";
+        QCOMPARE(ControlEvents(), focused);
     }
 
-    void bindings()
+    // Space and the letter keys act wherever the focus is, Enter does not start a tone
+    // from the window itself.
+    void keysActWhereverTheFocusIs_data()
     {
-        QFETCH(QStringList, input);
-        QFETCH(QString, expected);
+        QTest::addColumn<QString>("focus");
+        for (const QString &name : FocusOrder + QStringList{"Form1"}) QTest::newRow(qPrintable(name)) << name;
+    }
+
+    void keysActWhereverTheFocusIs()
+    {
+        QFETCH(QString, focus);
         Form form;
-        form.AskFileName = [] { return SaveName; };
-        form.show();
-        Drive(form, input);
-        QCOMPARE(Observed(form), expected);
-        QVERIFY(!form.Busy);
+        QVERIFY(ShowActive(form));
+        QWidget *focused = focus == "Form1" ? &form : form.findChild<QWidget *>(focus);
+        focused->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), focused);
+        Drive(form, {" ", "h", " ", "H"});
+        if (focused == &form) QTest::keyClick(&form, Qt::Key_Return);
+        QCOMPARE(Observed(form), StartSound + "; " + Resound(466.1637615180899) + "; " + StopSound + " | 440Hz A# +0 40");
+        QCOMPARE(QApplication::focusWidget(), focused);
+    }
+
+    // The focused control's mark, at this run's scale factor: a top-row button gets a
+    // lime frame in the black gap around it, one pixel away, its own look untouched; an
+    // arrow turns black with a lime arrow inside a lime frame, its arrow whole. Nothing
+    // else on the window changes.
+    void focusMark_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString &name : FocusOrder) QTest::newRow(qPrintable(name)) << name;
+    }
+
+    void focusMark()
+    {
+        QFETCH(QString, name);
+        Form form;
+        QVERIFY(ShowActive(form));
+        form.setFocus();
+        const QImage before = form.grab().toImage();
+        auto *control = form.findChild<QWidget *>(name);
+        control->setFocus(Qt::TabFocusReason);
+        const QImage after = form.grab().toImage();
+        const qreal scale = after.devicePixelRatio();
+        const QRect place(control->mapTo(&form, QPoint()), control->size());
+        // The device pixel at the middle of the logical pixel x, y.
+        const auto at = [scale](const QImage &image, qreal x, qreal y) {
+            return image.pixelColor(int((x + 0.5) * scale), int((y + 0.5) * scale));
+        };
+        const QColor lime(0, 255, 0), black(0, 0, 0);
+        const auto ring = [&](int inset) {  // the colours along a frame inset into place, a side each
+            const QRect r = place.adjusted(inset, inset, -inset, -inset);
+            const QPoint middle = r.center();
+            return QList<QColor>{at(after, middle.x(), r.top()), at(after, r.right(), middle.y()),
+                                 at(after, middle.x(), r.bottom()), at(after, r.left(), middle.y())};
+        };
+        const auto device = [scale](const QRect &r) {  // the device pixels wholly inside r
+            return QRect(QPoint(int(std::ceil(r.left() * scale)), int(std::ceil(r.top() * scale))),
+                         QPoint(int((r.right() + 1) * scale) - 1, int((r.bottom() + 1) * scale) - 1));
+        };
+        const bool button = control->property("look") == "A";
+        QRect changed;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+        QVERIFY(!changed.isEmpty());
+        QVERIFY2(device(place.adjusted(-3, -3, 3, 3)).contains(changed), "the mark stays by its control");
+        for (const QWidget *other : form.findChildren<QWidget *>()) {
+            if (other == control || other->isAncestorOf(control) || !other->isVisible()) continue;
+            const QRect otherPlace = device(QRect(other->mapTo(&form, QPoint()), other->size()).adjusted(1, 1, -1, -1));
+            for (int y = otherPlace.top(); y <= otherPlace.bottom(); ++y)
+                for (int x = otherPlace.left(); x <= otherPlace.right(); ++x)
+                    QVERIFY2(before.pixel(x, y) == after.pixel(x, y), qPrintable("the mark covers " + other->objectName()));
+        }
+        if (button) {
+            QCOMPARE(ring(-2), QList<QColor>(4, lime));
+            QCOMPARE(ring(-1), QList<QColor>(4, black));
+            const QRect own = device(place);
+            QCOMPARE(after.copy(own), before.copy(own));
+            return;
+        }
+        QCOMPARE(ring(0), QList<QColor>(4, lime));
+        // The arrow's ink: what differs from the background, lime before, black after.
+        const auto ink = [&](const QImage &image, const QColor &background) {
+            QRect inked;
+            const QRect inside = device(place.adjusted(1, 1, -1, -1));
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    if (image.pixelColor(x, y) != background) inked |= QRect(x, y, 1, 1);
+            return inked;
+        };
+        const QRect was = ink(before, lime), is = ink(after, black);
+        QVERIFY2(!is.isEmpty() && std::abs(is.width() - was.width()) <= 1 && std::abs(is.height() - was.height()) <= 1,
+                 qPrintable(QString("arrow %1x%2, was %3x%4").arg(is.width()).arg(is.height()).arg(was.width()).arg(was.height())));
+    }
+
+    // After each command the notice for screen readers is shown anew with what changed,
+    // in words; under an accessibility bus its showing is the event a screen reader
+    // hears, with the words as its name.
+    void spokenChanges_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QStringList>("input");
+        QTest::addColumn<QStringList>("spoken");
+        const auto row = [](const char *name, int error, const QStringList &input, const QStringList &spoken) {
+            QTest::newRow(name) << error << input << spoken;
+        };
+        row("at start", 0, {}, {});
+        row("space", 0, {" "}, {"Playing"});
+        row("space twice", 0, {" ", " "}, {"Playing", "Stopped"});
+        row("Play, Stop", 0, {"Label16", "Label17"}, {"Playing", "Stopped"});
+        row("no sound output", ENODEV, {" "}, {"Not playing: No sound output"});
+        row("h", 0, {"h"}, {"Note A sharp"});
+        row("n", 0, {"n"}, {"Note G sharp"});
+        row("note up arrow", 0, {"Label10"}, {"Note A sharp"});
+        row("g", 0, {"g"}, {"Base frequency 441 hertz"});
+        row("b", 0, {"b"}, {"Base frequency 439 hertz"});
+        row("m", 0, {"m"}, {"Octave minus 1"});
+        row("j to the top and once more", 0, {"j", "j", "j", "j"},
+            {"Octave plus 1", "Octave plus 2", "Octave plus 3", "Octave plus 3"});
+        row("j, m", 0, {"j", "m"}, {"Octave plus 1", "Octave 0"});
+        row("f", 0, {"f"}, {"Volume 59 percent"});
+        row("v", 0, {"v"}, {"Volume 20 percent"});
+        row("volume down arrow", 0, {"Label15"}, {"Volume 20 percent"});
+        row("a letter of no command", 0, {"x"}, {});
+    }
+
+    void spokenChanges()
+    {
+        QFETCH(int, error);
+        QFETCH(QStringList, input);
+        QFETCH(QStringList, spoken);
+        FailPlays(error);
+        Form form;
+        QVERIFY(ShowActive(form));
+        const AccessibleEventRecorder recorder;
+        QStringList said;
+        for (const QString &token : input) {
+            Drive(form, {token});
+            said << Spoken(form);
+        }
+        QCOMPARE(said.join(", "), input.size() > spoken.size() ? "(hidden)" : spoken.join(", "));
+        if (!AccessibilityBus()) QSKIP("The events need an accessibility bus");
+        QStringList shown;
+        for (const QString &event : AccessibleEvents())
+            if (event.startsWith("Notice shown")) shown << event.mid(QString("Notice shown ").size());
+        QStringList expected;
+        for (const QString &words : spoken) expected << "\"" + words + "\"";
+        QCOMPARE(shown, expected);
     }
 
     void cancelledSaveWritesNothing()
@@ -456,7 +729,7 @@ private slots:
         const AccessibleEventRecorder recorder;
         if (!AccessibilityBus()) QSKIP("The events need an accessibility bus");
         Drive(form, input);
-        QCOMPARE(AccessibleEvents().join(", "), expected);
+        QCOMPARE(ControlEvents().join(", "), expected);
     }
 
     // Play is a toggle, checked while a tone sounds; each change is announced, and the
@@ -487,17 +760,19 @@ private slots:
         QCOMPARE(read, (QStringList{"toggle \"\"", "toggle checked \"\"", "toggle \"\"", "toggle \"No sound output\"",
                                     "toggle checked \"\""}));
         if (!AccessibilityBus()) QSKIP("The events need an accessibility bus");
-        QCOMPARE(AccessibleEvents(), (QStringList{"Label16 checked", "Label16 checked", "Label16 description",
+        QCOMPARE(ControlEvents(), (QStringList{"Label16 checked", "Label16 checked", "Label16 description",
                                                   "Label16 checked", "Label16 description"}));
     }
 
     // Each group is named by its title and read in the screen's order, left to right;
-    // within a group the title, then the value, then the arrows.
+    // within a group the title, then the value, then the arrows; last the notice for
+    // screen readers, empty until a command has changed something.
     void readingOrder()
     {
         Form form;
         form.show();
         const auto describe = [](QAccessibleInterface *control) {
+            if (control->role() == QAccessible::Notification) return "notification \"" + control->text(QAccessible::Name) + "\"";
             return control->text(QAccessible::Name) + (control->role() == QAccessible::Grouping ? " group" : "");
         };
         QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
@@ -518,6 +793,7 @@ private slots:
                            "Base frequency group: Base, Base frequency 440Hz, Base frequency up, Base frequency down",
                            "Note group: Note, Note A, Note up, Note down",
                            "Octave group: Octave, Octave +0, Octave up, Octave down",
+                           "notification \"\"",
                        }));
     }
 
@@ -588,20 +864,26 @@ private slots:
 
     // A web page whose opener fails shows its address in a message box; the window goes
     // on while the opener runs. The stand-in opener takes its argument and then ends
-    // as its script says.
+    // as its script says; one that is not executable cannot start, like a missing one.
+    // The box opens only after the opener has come back from telling of its end: the
+    // box's event loop may delete the opener (Qt 6.8 does), which must not happen
+    // while it is still telling. Every opener is deleted in the end.
     void webOpener_data()
     {
         QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("executable");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("opened") << "exit 0" << false;
-        QTest::newRow("fails") << "exit 4" << true;
-        QTest::newRow("killed") << "kill -KILL $$" << true;
-        QTest::newRow("missing") << "" << true;
+        QTest::newRow("opened") << "exit 0" << true << false;
+        QTest::newRow("fails") << "exit 4" << true << true;
+        QTest::newRow("killed") << "kill -KILL $$" << true << true;
+        QTest::newRow("cannot start") << "exit 0" << false << true;
+        QTest::newRow("missing") << "" << false << true;
     }
 
     void webOpener()
     {
         QFETCH(QString, ending);
+        QFETCH(bool, executable);
         QFETCH(bool, shown);
         QTemporaryDir dir;
         const QString opener = dir.filePath("opener"), took = dir.filePath("took"), go = dir.filePath("go");
@@ -610,23 +892,27 @@ private slots:
             QVERIFY(script.open(QIODevice::WriteOnly));
             script.write(QString("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\n"
                                  "while [ ! -e '%2' ]; do sleep 0.01; done\n%3\n").arg(took, go, ending).toUtf8());
-            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | (executable ? QFile::ExeOwner : QFile::Permissions()));
         }
         Form form;
         form.WebOpener = opener;
         form.show();
+        const ProcessWatch processes;
         const QString message = MessageShownBy([&] {
             Drive(form, {"w", "h"});
-            if (!ending.isEmpty()) {
+            if (executable) {
                 QVERIFY(QTest::qWaitFor([&took] { return QFile::exists(took); }));
                 QCOMPARE(QApplication::activeModalWidget(), nullptr);  // the opener runs, the window goes on
                 QFile(go).open(QIODevice::WriteOnly);
             }
-        }, shown ? 5000 : 300);
+        }, shown ? 5000 : 300, [&processes] {
+            return processes.Handling() ? QString(" (opened while the opener tells of its end)") : QString();
+        });
         QCOMPARE(form.findChild<QLabel *>("Label2")->text(), "A#");
         const QString page = ORVESSA_MAKER_SITE "/FromOrvessa.html";
         QCOMPARE(message, shown ? "The web page could not be opened. Its address is\n" + page : QString());
-        if (ending.isEmpty()) return;
+        QVERIFY(QTest::qWaitFor([&processes] { return processes.Alive() == 0; }));
+        if (!executable) return;
         QFile arguments(took);
         QVERIFY(arguments.open(QIODevice::ReadOnly));
         QCOMPARE(QString(arguments.readAll()), "1\n" + page + "\n");  // the address, its only argument

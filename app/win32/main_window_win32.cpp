@@ -35,6 +35,10 @@ bool IsTitle(int id) { return id == Label3 || id == Label4 || id == Label5 || id
 bool IsPanel(int id) { return id >= Panel1 && id <= Panel4; }
 bool IsValue(int id) { return id == Label1 || id == Label2 || id == Label6; }  // look B
 
+// The buttons and arrows in the window's reading order, the order that Tab follows.
+const int FocusOrder[] = {Label16, Label17, Label18, Label19, Label20, Label14, Label15,
+                          Label8,  Label9,  Label10, Label11, Label12, Label13};
+
 // The layout's pixels are those of a 96 DPI screen.
 int Scaled(int pixels, int dpi) { return MulDiv(pixels, dpi, 96); }
 
@@ -186,6 +190,9 @@ public:
 private:
     void ShowSettings() override;
     void ShowSound() override;
+    // Screen readers hear this window's changes only through its controls' own events
+    // (the values' names, the bar's value, Play's state); it has no spoken notice yet.
+    void Announce(const std::string &) override {}
     std::string AskSaveName() override;
     void ShowError(const std::string &message) override;
     bool OpenWebPage(const std::string &address) override;
@@ -203,6 +210,9 @@ private:
     void FitToText(int id);
     HBRUSH ControlColours(HDC dc, int id);
     void PaintLabel(HWND label);
+    void PaintFocusMark();
+    void MoveFocus(int id, bool back);
+    void ShowFocus(HWND control);
     AccessibleFacts FactsOf(int id);
     std::wstring NameOf(int id);
     void FormMouseDown();
@@ -424,6 +434,7 @@ HBRUSH TForm1::ControlColours(HDC dc, int id)
     if (IsButton(id) || IsArrow(id)) std::swap(text, background);
     if (id == Label16 && Sound.Playing) std::swap(text, background);
     if (id == Label16 && !Sound.Playing && !Sound.Failure.empty()) background = FailureRed;
+    if (IsArrow(id) && GetFocus() == Control(id)) std::swap(text, background);  // the focus mark's inside
     SetTextColor(dc, text);
     SetBkColor(dc, background);
     return background == Lime ? lime_ : background == Black ? black_ : red_;
@@ -449,7 +460,59 @@ void TForm1::PaintLabel(HWND label)
     TextOutW(dc, centred ? (area.right - ink.Left - ink.Right) / 2 : std::max(0, 1 - ink.Left),
              (area.bottom - ink.Top - ink.Bottom) / 2, shown.c_str(), int(shown.size()));
     SelectObject(dc, old);
+    // A focused arrow, which has no room around it, is framed in lime inside its edge.
+    if (IsArrow(GetDlgCtrlID(label)) && GetFocus() == label) {
+        const int width = Scaled(1, DpiOf(label));
+        for (int i = 0; i < width; ++i) {
+            FrameRect(dc, &area, lime_);
+            InflateRect(&area, -1, -1);
+        }
+    }
     EndPaint(label, &paint);
+}
+
+// The focus mark of a top-row button: a lime frame one pixel away from it, in the black
+// gap around it, drawn on the window.
+void TForm1::PaintFocusMark()
+{
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(window_, &paint);
+    const HWND focused = GetFocus();
+    if (focused && IsButton(GetDlgCtrlID(focused)) && GetParent(focused) == window_) {
+        const int dpi = DpiOf(window_), gap = Scaled(1, dpi), width = Scaled(1, dpi);
+        RECT frame;
+        GetWindowRect(focused, &frame);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT *>(&frame), 2);
+        InflateRect(&frame, gap + width, gap + width);
+        for (int i = 0; i < width; ++i) {
+            FrameRect(dc, &frame, lime_);
+            InflateRect(&frame, -1, -1);
+        }
+    }
+    EndPaint(window_, &paint);
+}
+
+// Tab and Shift+Tab from the control id (0 for the window itself): the next or the
+// previous button or arrow in the reading order, round and round.
+void TForm1::MoveFocus(int id, bool back)
+{
+    const int count = int(std::size(FocusOrder));
+    const int *at = std::find(std::begin(FocusOrder), std::end(FocusOrder), id);
+    int index = at == std::end(FocusOrder) ? (back ? 0 : count - 1) : int(at - std::begin(FocusOrder));
+    index = (index + (back ? count - 1 : 1)) % count;
+    SetFocus(Control(FocusOrder[index]));
+}
+
+// Draws a control's focus mark anew as it gains or loses the focus.
+void TForm1::ShowFocus(HWND control)
+{
+    InvalidateRect(control, nullptr, TRUE);
+    RECT around;
+    GetWindowRect(control, &around);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT *>(&around), 2);
+    const int margin = Scaled(3, DpiOf(window_));
+    InflateRect(&around, margin, margin);
+    InvalidateRect(window_, &around, TRUE);
 }
 
 // A control's accessible name: its text, or the name the layout gives it; a value's
@@ -470,11 +533,12 @@ AccessibleFacts TForm1::FactsOf(int id)
         return {NameOf(id), ROLE_SYSTEM_PROGRESSBAR, STATE_SYSTEM_READONLY, L"", std::to_wstring(position)};
     }
     if (!IsButton(id) && !IsArrow(id)) return {NameOf(id), ROLE_SYSTEM_STATICTEXT, STATE_SYSTEM_READONLY, L"", L""};
-    if (id != Label16) return {NameOf(id), ROLE_SYSTEM_PUSHBUTTON, 0, L"", L""};
+    const long focus = STATE_SYSTEM_FOCUSABLE | (GetFocus() == Control(id) ? STATE_SYSTEM_FOCUSED : 0);
+    if (id != Label16) return {NameOf(id), ROLE_SYSTEM_PUSHBUTTON, focus, L"", L""};
     std::wstring failure(Sound.Failure.size(), L'\0');
     failure.resize(MultiByteToWideChar(CP_ACP, 0, Sound.Failure.data(), int(Sound.Failure.size()), failure.data(),
                                        int(failure.size())));
-    return {NameOf(id), ROLE_SYSTEM_PUSHBUTTON, Sound.Playing ? STATE_SYSTEM_PRESSED : 0, failure, L""};
+    return {NameOf(id), ROLE_SYSTEM_PUSHBUTTON, focus | (Sound.Playing ? STATE_SYSTEM_PRESSED : 0), failure, L""};
 }
 
 // The window follows the pointer, which keeps its place on the pressed control.
@@ -521,6 +585,10 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CHAR: FormKeyPress(char32_t(wParam)); return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_TAB) MoveFocus(0, GetKeyState(VK_SHIFT) < 0);
+        return 0;
+    case WM_PAINT: PaintFocusMark(); return 0;
     case WM_COMMAND:
         if (HIWORD(wParam) == STN_CLICKED || HIWORD(wParam) == STN_DBLCLK) Click(LOWORD(wParam));
         return 0;
@@ -571,6 +639,15 @@ LRESULT CALLBACK TForm1::ControlProc(HWND control, UINT message, WPARAM wParam, 
     case WM_NCHITTEST:
         if (id == ProgressBar1) return HTTRANSPARENT;
         break;
+    // A focused button or arrow: Tab moves on, Enter presses it, and every character
+    // goes to the window's key map.
+    case WM_KEYDOWN:
+        if (wParam == VK_TAB) self.MoveFocus(id, GetKeyState(VK_SHIFT) < 0);
+        if (wParam == VK_RETURN) self.Click(id);
+        return 0;
+    case WM_CHAR: return SendMessageW(self.window_, WM_CHAR, wParam, lParam);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: self.ShowFocus(control); break;
     case WM_GETOBJECT:
         if (const LRESULT answer = AnswerGetObject(control, wParam, lParam, [&self, id] { return self.FactsOf(id); }))
             return answer;
@@ -589,7 +666,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     TForm1 form(instance);
     ShowWindow(form.Window(), show);
     SetForegroundWindow(form.Window());
-    SetFocus(form.Window());
+    SetFocus(GetDlgItem(form.Window(), Label16));  // the keyboard starts on the first button
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <mutex>
 #include <new>
+#include <system_error>
 
 #include "platform/failure.h"
 #include "files/file_writer.h"
 #include "platform/floating_point.h"
+#include "platform/fork_safety.h"
 #include "sound/sound_player.h"
 #include "tones/tone_image.h"
 #include "tones/tone_samples.h"
@@ -23,6 +25,9 @@ namespace {
 // the hand-over of the last image made is shared (the player takes calls side by side: a
 // failed start withdraws only its own sound, and a stop never waits behind a play).
 std::mutex ImageLock;  // guards WavImage
+
+// A child forked while another thread holds one of them finds it free.
+const bool LocksHeldAcrossFork = (HoldAcrossFork(ImageLock), true);
 
 // The most samples whose image sizes still fit the header's 32-bit fields.
 constexpr int64_t MaxSamples = (0xFFFFFFFFLL - 36) / 2;
@@ -94,6 +99,12 @@ int32_t Stop()
     return 1;
 }
 
+// A save's result for the stop it was turned into: true, as a save's, has all bits set.
+int32_t SaveStop()
+{
+    return Stop() ? -1 : 0;
+}
+
 int32_t Play(SampleFill fill, bool loop, double Freq, double Len, double Vol)
 {
     SharedWav image;
@@ -109,14 +120,27 @@ int32_t Save(const char *FileName, SampleFill fill, double Freq, double Len, dou
     int32_t n = 0;
     if (!FileName) return Fail(EINVAL);
     if (const int refused = CountSamples(Freq, Len, Vol, n)) return Fail(refused);
-    FileReplacement *file = BeginReplacing(FileName);
+    OwnedReplacement file = BeginReplacing(FileName);
     if (!file) return 0;
     SharedWav image;
-    if (const int madeError = Make(Freq, Len, Vol, fill, image)) {
-        AbandonReplacement(file);
-        return Fail(madeError);
+    if (const int madeError = Make(Freq, Len, Vol, fill, image)) return Fail(madeError);
+    return CommitReplacement(std::move(file), image->data(), image->size()) ? -1 : 0;
+}
+
+// Runs an export's work, turning whatever the C++ code below throws into a failure
+// with its cause: a C function's caller cannot catch an exception.
+template <typename Work>
+int32_t NothingThrown(Work work)
+{
+    try {
+        return work();
+    } catch (const std::bad_alloc &) {
+        return Fail(ENOMEM);
+    } catch (const std::system_error &) {
+        return Fail(EAGAIN);  // a thread or lock the system would not give
+    } catch (...) {
+        return Fail(EIO);
     }
-    return CommitReplacement(file, image->data(), image->size()) ? -1 : 0;
 }
 
 }  // namespace
@@ -143,29 +167,37 @@ extern "C" {
 int32_t QUELMO_WAV_CALL SaveAttSinWav(const char *FileName, double Freq, double Len, double Vol)
 {
     const FloatingPointDefaults arithmetic;
-    if (Freq == 0.0) return Stop();
-    return Save(FileName, FillDecaying, Freq, Len, Vol);
+    return NothingThrown([&]() -> int32_t {
+        if (Freq == 0.0) return SaveStop();
+        return Save(FileName, FillDecaying, Freq, Len, Vol);
+    });
 }
 
 int32_t QUELMO_WAV_CALL PlayAttSinWav(double Freq, double Len, double Vol)
 {
     const FloatingPointDefaults arithmetic;
-    if (Freq == 0.0) return Stop();
-    return Play(FillDecaying, false, Freq, Len, Vol);
+    return NothingThrown([&]() -> int32_t {
+        if (Freq == 0.0) return Stop();
+        return Play(FillDecaying, false, Freq, Len, Vol);
+    });
 }
 
 int32_t QUELMO_WAV_CALL SaveSinWav(const char *FileName, double Freq, double Len, double Vol)
 {
     const FloatingPointDefaults arithmetic;
-    if (Freq == 0.0) return Stop();
-    return Save(FileName, FillSteady, Freq, FitLength(Len, Freq), Vol);
+    return NothingThrown([&]() -> int32_t {
+        if (Freq == 0.0) return SaveStop();
+        return Save(FileName, FillSteady, Freq, FitLength(Len, Freq), Vol);
+    });
 }
 
 int32_t QUELMO_WAV_CALL PlaySinWav(double Freq, double Len, double Vol)
 {
     const FloatingPointDefaults arithmetic;
-    if (Freq == 0.0) return Stop();
-    return Play(FillSteady, true, Freq, FitLength(Len, Freq), Vol);
+    return NothingThrown([&]() -> int32_t {
+        if (Freq == 0.0) return Stop();
+        return Play(FillSteady, true, Freq, FitLength(Len, Freq), Vol);
+    });
 }
 
 }  // extern "C"

@@ -3,14 +3,19 @@
 
 #include <thread>
 
-#ifndef _WIN32
-#include <pthread.h>
-#endif
-
+#include "platform/fork_safety.h"
 #include "sound/audio_device.h"
 #include "sound/tone_renderer.h"
 
 FakeOutput Output;
+
+namespace {
+
+// The test's own record of the output is held across a fork, so that a child never finds
+// it locked by a thread it does not have.
+const bool OutputHeldAcrossFork = (HoldAcrossFork(Output.mutex), true);
+
+}  // namespace
 
 namespace {
 
@@ -65,14 +70,3 @@ bool ProcessEnding()
     return false;
 }
 
-void WhenForked(void (*handler)())
-{
-#ifdef _WIN32
-    (void)handler;
-#else
-    // The test's own record of the output is held across a fork, so that a child never
-    // finds it locked by a thread it does not have.
-    pthread_atfork([] { Output.mutex.lock(); }, [] { Output.mutex.unlock(); }, [] { Output.mutex.unlock(); });
-    pthread_atfork(nullptr, nullptr, handler);
-#endif
-}

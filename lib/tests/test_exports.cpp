@@ -94,9 +94,10 @@ TEST_F(Exports, ZeroFrequencyOnlyStops)
     const std::string path = Path("tone.wav");
     ASSERT_EQ(MakeSinWav(440, 0.1, 0.4), 0);
     const SharedWav before = WavImage;
-    EXPECT_NE(SaveSinWav(path.c_str(), 0.0, 3.0, 0.4), 0);
-    EXPECT_NE(SaveAttSinWav(path.c_str(), 0.0, 3.0, 0.4), 0);
-    EXPECT_NE(SaveSinWav(nullptr, 0.0, 3.0, 0.4), 0);
+    // A save's true result has all bits set, a play's is nonzero: no file is written.
+    EXPECT_EQ(SaveSinWav(path.c_str(), 0.0, 3.0, 0.4), -1);
+    EXPECT_EQ(SaveAttSinWav(path.c_str(), 0.0, 3.0, 0.4), -1);
+    EXPECT_EQ(SaveSinWav(nullptr, 0.0, 3.0, 0.4), -1);
     EXPECT_NE(PlaySinWav(0.0, 3.0, 0.4), 0);
     EXPECT_NE(PlayAttSinWav(-0.0, 3.0, 0.4), 0);
     EXPECT_EQ(WavImage, before);

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "quelmo_wav.h"
 #include "test_files.h"
@@ -152,6 +156,68 @@ TEST_F(Exports, RefusalsLeaveTheirCauseInGetLastError)
     // Saves work all the same, and a stop is harmless.
     EXPECT_EQ(SaveSinWav(path.c_str(), 440, 1.0, 0.4), -1);
     EXPECT_NE(PlaySinWav(0.0, 1.0, 0.4), 0);
+    EXPECT_EQ(dir_.Listing(), std::set<std::string>{"tone.wav"});
+}
+
+// The tone that SaveSinWav(name, Freq, 0.2, 0.4) writes.
+Bytes SavedTone(double Freq)
+{
+    EXPECT_EQ(MakeSinWav(Freq, FitLength(0.2, Freq), 0.4), 0);
+    return *WavImage;
+}
+
+// A program's worker threads saving one file at once: none is turned away while
+// another's new file, just put in place, is still open, and the file is in the end one
+// of their tones, whole.
+TEST_F(Exports, ThreadsSavingOneFileAllSucceed)
+{
+    const std::string path = dir_.Path("tone.wav");
+    constexpr int Threads = 4, Saves = 100;
+    std::vector<Bytes> tones;
+    for (int t = 0; t < Threads; ++t) tones.push_back(SavedTone(400.0 + t));
+    std::atomic<int> failed{0};
+    std::atomic<DWORD> cause{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < Saves; ++k) {
+                if (SaveSinWav(path.c_str(), 400.0 + t, 0.2, 0.4) == -1) continue;
+                cause = GetLastError();
+                ++failed;
+            }
+        });
+    for (auto &thread : threads) thread.join();
+    EXPECT_EQ(failed, 0) << "the last failed with error " << cause;
+    EXPECT_NE(std::find(tones.begin(), tones.end(), ReadFile(path)), tones.end());
+    EXPECT_EQ(dir_.Listing(), std::set<std::string>{"tone.wav"});
+}
+
+// Two programs saving one file at once: this one, and save_loop beside it.
+TEST_F(Exports, ProcessesSavingOneFileAllSucceed)
+{
+    const std::string path = dir_.Path("tone.wav");
+    char self[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH);
+    const std::string loop = (fs::path(self).parent_path() / "save_loop.exe").string();
+    std::string command = "\"" + loop + "\" \"" + path + "\" 100";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION other{};
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup, &other))
+        << GetLastError();
+    int failed = 0;
+    for (int k = 0; k < 100; ++k) failed += SaveSinWav(path.c_str(), 440, 3.0, 0.4) != -1;
+    ASSERT_EQ(WaitForSingleObject(other.hProcess, INFINITE), WAIT_OBJECT_0);
+    DWORD otherFailed = 1;
+    GetExitCodeProcess(other.hProcess, &otherFailed);
+    CloseHandle(other.hThread);
+    CloseHandle(other.hProcess);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(otherFailed, 0u) << "save_loop's save failed";
+    ASSERT_EQ(MakeSinWav(440, FitLength(3.0, 440), 0.4), 0);
+    EXPECT_EQ(ReadFile(path), *WavImage);
     EXPECT_EQ(dir_.Listing(), std::set<std::string>{"tone.wav"});
 }
 

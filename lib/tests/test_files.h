@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Scratch directories, files and WAV bytes in the library's tests.
+// Scratch directories, files and WAV bytes in the library's tests, and a process
+// without a sound server.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -73,3 +75,14 @@ public:
 private:
     std::filesystem::path dir_;
 };
+
+#ifndef _WIN32
+// No sound server to be found from this process on, its runtime folder being the empty
+// one given: the player falls back on SDL's silent driver.
+inline void WithoutSoundServer(const ScratchDir &runtime)
+{
+    setenv("XDG_RUNTIME_DIR", runtime.Path("").c_str(), 1);
+    setenv("PULSE_SERVER", runtime.Path("no-server").c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+#endif

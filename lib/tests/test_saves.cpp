@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <cstdlib>
+#include <tuple>
 #include <cstring>
 #include <filesystem>
 
@@ -322,20 +323,31 @@ FileState StateOf(const std::string &path)
     return {ReadFile(path), info.st_mode, info.st_uid, info.st_gid, info.st_ino};
 }
 
+// Takes on the user and group given for good, in a child process. Returns false if the
+// process may not.
+bool Become(uid_t uid, gid_t gid)
+{
+    return setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 && setresuid(uid, uid, uid) == 0;
+}
+
+// The exit code of the child process pid, or 255 if it did not exit.
+int ExitCodeOf(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
 // Saves path as root, or in a child process as the other user; returns 0 or the cause.
 int SaveAs(bool other, const std::string &path)
 {
     if (!other) return SaveSinWav(path.c_str(), 440, 0.1, 0.4) == -1 ? 0 : errno;
     const pid_t child = fork();
     if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setresgid(OtherGroup, OtherGroup, OtherGroup) != 0 ||
-            setresuid(OtherUser, OtherUser, OtherUser) != 0)
-            _exit(255);
+        if (!Become(OtherUser, OtherGroup)) _exit(255);
         _exit(SaveSinWav(path.c_str(), 440, 0.1, 0.4) == -1 ? 0 : errno);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    return ExitCodeOf(child);
 }
 
 // Targets that a root process and another user meet in shared folders: what a save
@@ -424,6 +436,116 @@ TEST_F(Saves, OddTargets)
     for (const std::string folder : {"", "shared", "open"})
         for (const auto &entry : fs::directory_iterator(Path(folder)))
             EXPECT_NE(entry.path().filename().string().rfind(".quelmo_wav.", 0), 0u) << entry.path();
+}
+
+// Links in the folder part of the path, not only its last name, follow the rule for
+// shared folders: one that another user planted in a sticky folder all may write leads
+// nowhere, however it is reached; one its owner or the folder's owner made is followed.
+TEST_F(Saves, LinksInTheFolderPartOfThePathFollowTheSharedFolderRule)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to play two users";
+    const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const std::string other = "setpriv --reuid=" + std::to_string(OtherUser) + " --regid=" +
+                              std::to_string(OtherGroup) + " --clear-groups ";
+    ASSERT_EQ(chmod(dir_.Path("").c_str(), 0755), 0);
+    const uid_t root = 0;
+    for (const auto &[folder, mode, owner] : {std::tuple{"sticky", 01777, root}, std::tuple{"open", 0777, root},
+                                              std::tuple{"secret", 0700, root}, std::tuple{"theirs", 0755, OtherUser}}) {
+        fs::create_directory(Path(folder));
+        ASSERT_EQ(chown(Path(folder).c_str(), owner, owner == 0 ? 0 : OtherGroup), 0);
+        ASSERT_EQ(chmod(Path(folder).c_str(), mode), 0);
+    }
+    ASSERT_EQ(SaveSinWav(Path("reference.wav").c_str(), 440, 0.1, 0.4), -1);
+    const Bytes tone = ReadFile(Path("reference.wav"));
+
+    const struct {
+        const char *name;
+        std::string planter;  // who makes the link
+        const char *link;
+        std::string target;  // what the link points to
+        const char *saved;   // the path saved, through the link
+        bool asOther;        // the other user saves, not root
+        int cause;           // 0: saved
+        const char *file;    // the file the save must replace, or leave alone
+    } cases[] = {
+        {"another user's link to a folder only root may enter", nobody, "sticky/evil", Path("secret"),
+         "sticky/evil/keep.wav", false, EACCES, "secret/keep.wav"},
+        {"that link, reached through a link of root's", "", "open/hop", "../sticky/evil", "open/hop/keep.wav",
+         false, EACCES, "secret/keep.wav"},
+        {"that link, reached through a link to its folder and left by ..", "", "open/up", Path("sticky"), "open/up/evil/../secret/keep.wav",
+         false, EACCES, "secret/keep.wav"},
+        {"the folder owner's link", "", "sticky/roots", Path("secret"), "sticky/roots/keep.wav", false, 0,
+         "secret/keep.wav"},
+        {"the caller's own link", other, "sticky/mine", Path("theirs"), "sticky/mine/their.wav", true, 0,
+         "theirs/their.wav"},
+        {"another user's link in a folder that is not sticky", nobody, "open/theirs", Path("secret"),
+         "open/theirs/keep.wav", false, 0, "secret/keep.wav"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Path(c.file);
+        WriteFile(file, "old");
+        if (c.asOther) {
+            ASSERT_EQ(chown(file.c_str(), OtherUser, OtherGroup), 0);
+        }
+        ASSERT_EQ(std::system((c.planter + "ln -s " + c.target + " " + Path(c.link)).c_str()), 0);
+        const FileState before = StateOf(file);
+
+        EXPECT_EQ(SaveAs(c.asOther, Path(c.saved)), c.cause);
+        const FileState after = StateOf(file);
+        if (c.cause != 0) {
+            EXPECT_EQ(after.content, before.content);
+            EXPECT_EQ(after.inode, before.inode);
+        } else {
+            EXPECT_EQ(after.content, tone);
+        }
+    }
+    for (const std::string folder : {"sticky", "open", "secret", "theirs"})
+        for (const auto &entry : fs::directory_iterator(Path(folder)))
+            EXPECT_NE(entry.path().filename().string().rfind(".quelmo_wav.", 0), 0u) << entry.path();
+}
+
+// In a folder that all may write, as /tmp, another user creates beforehand every name a
+// save's new file could be expected to get; the save, which may not remove them, still
+// succeeds, and leaves their files alone.
+TEST_F(Saves, NamesTakenBeforehandInASharedFolderDoNotBlockASave)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to play two users";
+    constexpr uid_t Nobody = 65534;
+    constexpr int Taken = 2000;
+    const std::string folder = Path("shared");
+    fs::create_directory(folder);
+    ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(dir_.Path("").c_str(), 0755), 0);
+    ASSERT_EQ(SaveSinWav(Path("reference.wav").c_str(), 440, 0.1, 0.4), -1);
+
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t saver = fork();
+    if (saver == 0) {
+        close(go[1]);
+        char start;
+        if (!Become(OtherUser, OtherGroup) || read(go[0], &start, 1) != 1) _exit(255);
+        _exit(SaveSinWav((folder + "/tone.wav").c_str(), 440, 0.1, 0.4) == -1 ? 0 : errno);
+    }
+    close(go[0]);
+    const pid_t taker = fork();
+    if (taker == 0) {
+        if (!Become(Nobody, Nobody)) _exit(255);
+        for (int number = 0; number < Taken; ++number) {
+            const std::string name = "/.quelmo_wav." + std::to_string(saver) + "." + std::to_string(number) + ".tmp";
+            const int fd = open((folder + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0) _exit(1);
+            close(fd);
+        }
+        _exit(0);
+    }
+    EXPECT_EQ(ExitCodeOf(taker), 0);
+    ASSERT_EQ(write(go[1], "y", 1), 1);
+    close(go[1]);
+    EXPECT_EQ(ExitCodeOf(saver), 0);
+    EXPECT_EQ(ReadFile(folder + "/tone.wav"), ReadFile(Path("reference.wav")));
+    EXPECT_EQ(Listing().size(), 3u + Taken);  // the reference, the folder, its tone and the names taken
 }
 
 }  // namespace

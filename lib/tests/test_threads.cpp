@@ -6,7 +6,10 @@
 // sharing.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <random>
@@ -85,6 +88,47 @@ TEST(Threads, FourThreadsPlayAndSaveAtOnce)
     for (auto &thread : threads) thread.join();
     for (int count : saves) EXPECT_GT(count, 0);
     EXPECT_EQ(dir.Listing(), (std::set<std::string>{"tone0.wav", "tone1.wav", "tone2.wav", "tone3.wav"}));
+}
+
+// A program whose threads save while it forks, as a Python program's pool of processes
+// does: each child, forked at whatever moment, saves at once, whatever lock another
+// thread held then. A child that hangs is ended by its alarm.
+TEST(Threads, ChildForkedWhileThreadsSaveCanSave)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // Its allocator's locks are not taken across fork: a child hangs in malloc itself.
+    GTEST_SKIP() << "AddressSanitizer's allocator may be left locked in a forked child";
+#endif
+    const ScratchDir dir;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> savers;
+    for (unsigned t = 0; t < 4; ++t)
+        savers.emplace_back([&, t] {
+            const std::string path = dir.Path("parent" + std::to_string(t) + ".wav");
+            while (!stop) SaveSinWav(path.c_str(), 440 + t, 3.0, 0.4);  // images large enough to be unmapped
+        });
+    constexpr int Children = 100;
+    int hung = 0, failed = 0;
+    for (int child = 0; child < Children; ++child) {
+        const std::string path = dir.Path("child" + std::to_string(child) + ".wav");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            alarm(10);  // a save takes milliseconds
+            _exit(SaveSinWav(path.c_str(), 440, 0.05, 0.4) == -1 ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        hung += WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM;
+        failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    }
+    stop = true;
+    for (auto &saver : savers) saver.join();
+    EXPECT_EQ(hung, 0);
+    EXPECT_EQ(failed, 0);
+    const Bytes tone = Expected(true, 440, 0.05, 0.4);
+    for (int child = 0; child < Children; ++child)
+        EXPECT_EQ(ReadFile(dir.Path("child" + std::to_string(child) + ".wav")), tone) << child;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // of a later process into the same directory removes.
 #include "files/file_writer.h"
 #include "files/temporary_name.h"
+#include "platform/fork_safety.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,8 +15,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <mutex>
 #include <set>
 #include <string>
@@ -32,21 +35,32 @@ namespace {
 
 constexpr int MaxLinksFollowed = 40;  // as the kernel allows in one path
 
-std::string DirectoryOf(const std::string &path)
+// Closes fd (if open) leaving errno as it was.
+void CloseKeepingErrno(int fd)
 {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    const int cause = errno;
+    if (fd >= 0) close(fd);
+    errno = cause;
 }
 
-// Opens the folder that path names a file in, leaving the file's name there in base
-// ("." for a path that ends in a slash).
-int OpenFolderOf(const std::string &path, std::string &base)
+// The names of path's steps, in order; a path that ends in a slash ends in ".".
+std::deque<std::string> NamesOf(const std::string &path)
 {
-    const auto slash = path.find_last_of('/');
-    base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty()) base = ".";
-    return open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::deque<std::string> names;
+    size_t at = 0;
+    while (at < path.size()) {
+        const size_t slash = std::min(path.find('/', at), path.size());
+        if (slash > at) names.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    if (!path.empty() && path.back() == '/') names.push_back(".");
+    return names;
+}
+
+// Where a walk along path begins: the root for an absolute path, else the current folder.
+int WalkStart(const std::string &path)
+{
+    return open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 // The kernel's rule for links in shared folders: a link in a sticky folder that anyone
@@ -70,43 +84,86 @@ bool MayWrite(int folder, const std::string &base, const struct stat &info)
     return faccessat(folder, base.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// Follows the links at path to the file they end at, which may not exist yet, leaving
-// its folder open in r.directory and its name there in r.base. Returns false with errno
-// set if that file is one a save does not replace.
-bool FollowToReplaceableFile(std::string path, FileReplacement &r)
+// Reads the link open (O_PATH) as step in folder into link (PATH_MAX bytes), if the
+// kernel's rule for shared folders lets the caller follow it. Returns its length, or -1
+// with errno set.
+ssize_t ReadFollowableLink(int folder, int step, const struct stat &info, char *link)
 {
-    for (int followed = 0; followed <= MaxLinksFollowed; ++followed) {
-        if (r.directory >= 0) close(r.directory);
-        r.directory = OpenFolderOf(path, r.base);
-        if (r.directory < 0) return false;
-        struct stat info;
-        if (fstatat(r.directory, r.base.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno == ENOENT;  // a new file
-        if (S_ISREG(info.st_mode)) return MayWrite(r.directory, r.base, info);
-        if (S_ISDIR(info.st_mode)) {
-            errno = EISDIR;
-            return false;
-        }
-        if (!S_ISLNK(info.st_mode)) {
-            errno = EEXIST;  // a device, FIFO or socket
-            return false;
-        }
-        if (!MayFollow(r.directory, info)) {
-            errno = EACCES;
-            return false;
-        }
-        char link[PATH_MAX];
-        const ssize_t length = readlinkat(r.directory, r.base.c_str(), link, sizeof link);
-        if (length < 0) return false;
-        if (length == sizeof link) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        const std::string linked(link, static_cast<size_t>(length));
-        path = linked.front() == '/' ? linked : DirectoryOf(path) + "/" + linked;
+    if (!MayFollow(folder, info)) {
+        errno = EACCES;
+        return -1;
     }
-    errno = ELOOP;
-    return false;
+    const ssize_t length = readlinkat(step, "", link, PATH_MAX);
+    if (length == PATH_MAX || length == 0) {
+        errno = length ? ENAMETOOLONG : ENOENT;
+        return -1;
+    }
+    return length;
+}
+
+// Walks path one name at a time to the file it ends at, which may not exist yet; each
+// link on the way, not only the last, is followed only where the kernel's rule for
+// shared folders allows. Leaves that file's folder open in r.directory and its name
+// there in r.base. Returns false with errno set if that file is one a save does not
+// replace.
+bool FollowToReplaceableFile(const std::string &path, FileReplacement &r)
+{
+    std::deque<std::string> names = NamesOf(path);  // still to walk
+    int &folder = r.directory;                       // where the walk is, opened O_PATH
+    folder = WalkStart(path);
+    for (int followed = 0; folder >= 0;) {
+        r.base = std::move(names.front());
+        names.pop_front();
+        const bool last = names.empty();
+        const int step = openat(folder, r.base.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (step < 0) {
+            if (errno == ENOENT && last) break;  // a new file
+            return false;
+        }
+        struct stat info;
+        if (fstat(step, &info) != 0) {
+            CloseKeepingErrno(step);
+            return false;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            char link[PATH_MAX];
+            const ssize_t length = ReadFollowableLink(folder, step, info, link);
+            CloseKeepingErrno(step);
+            if (length < 0) return false;
+            if (++followed > MaxLinksFollowed) {
+                errno = ELOOP;
+                return false;
+            }
+            const std::string linked(link, static_cast<size_t>(length));
+            const std::deque<std::string> through = NamesOf(linked);
+            names.insert(names.begin(), through.begin(), through.end());
+            if (linked.front() == '/') {
+                close(folder);
+                folder = WalkStart(linked);
+            }
+            continue;
+        }
+        if (!last && S_ISDIR(info.st_mode)) {
+            close(folder);
+            folder = step;
+            continue;
+        }
+        close(step);
+        if (!last)
+            errno = ENOTDIR;
+        else if (S_ISDIR(info.st_mode))
+            errno = EISDIR;
+        else if (!S_ISREG(info.st_mode))
+            errno = EEXIST;  // a device, FIFO or socket
+        else if (MayWrite(folder, r.base, info))
+            break;
+        return false;
+    }
+    if (folder < 0) return false;
+    const int walked = folder;
+    folder = openat(walked, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    CloseKeepingErrno(walked);
+    return folder >= 0;
 }
 
 // Takes an open file description lock of type (F_RDLCK, F_WRLCK) on the whole of fd's
@@ -138,21 +195,24 @@ void RemoveIfStale(int folder, const char *name)
     close(fd);
 }
 
+// The folders this process has cleaned up: each known by its inode and, as inodes are
+// used again, its time of birth where the file system keeps one.
+std::mutex CleanedLock;  // guards Cleaned
+std::set<std::tuple<dev_t, ino_t, int64_t, uint32_t>> Cleaned;
+const bool CleanedHeldAcrossFork = (HoldAcrossFork(CleanedLock), true);
+
 // Removes the temporary files in folder that no writer holds any more, the first time
-// this process saves into it. A folder is known by its inode and, as inodes are used
-// again, its time of birth where the file system keeps one.
+// this process saves into it.
 void RemoveStaleTemporaries(int folder)
 {
-    static std::mutex lock;
-    static std::set<std::tuple<dev_t, ino_t, int64_t, uint32_t>> cleaned;
     struct statx info;
     if (statx(folder, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info) != 0) return;
     if (!(info.stx_mask & STATX_BTIME)) info.stx_btime = {};
     {
-        const std::lock_guard<std::mutex> guard(lock);
+        const std::lock_guard<std::mutex> guard(CleanedLock);
         const auto key = std::make_tuple(makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino,
                                          info.stx_btime.tv_sec, info.stx_btime.tv_nsec);
-        if (!cleaned.insert(key).second) return;
+        if (!Cleaned.insert(key).second) return;
     }
     const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return;
@@ -172,11 +232,13 @@ template <typename Create>
 bool CreateUnderTemporaryName(std::string &name, Create create)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = TemporaryName(static_cast<unsigned long>(getpid()));
-        if (create(name.c_str()) == 0) return true;
+        std::string candidate = TemporaryName(static_cast<unsigned long>(getpid()));
+        if (create(candidate.c_str()) == 0) {
+            name.swap(candidate);  // cannot fail: the new file is always known by its name
+            return true;
+        }
         if (errno != EEXIST) break;
     }
-    name.clear();
     return false;
 }
 
@@ -259,49 +321,38 @@ bool SyncFolder(int folder)
 
 }  // namespace
 
-FileReplacement *BeginReplacing(const char *path)
+OwnedReplacement BeginReplacing(const char *path)
 {
     if (*path == '\0') {
         errno = ENOENT;
         return nullptr;
     }
-    auto *replacement = new FileReplacement;
-    if (!FollowToReplaceableFile(path, *replacement)) {
-        const int cause = errno;
-        AbandonReplacement(replacement);
-        errno = cause;
-        return nullptr;
-    }
-    RemoveStaleTemporaries(replacement->directory);
-    replacement->fd = OpenNewFile(replacement->directory, replacement->name);
-    if (replacement->fd < 0) {
-        const int cause = errno;
-        AbandonReplacement(replacement);
-        errno = cause;
-        return nullptr;
-    }
-    KeepOwnerAndPermissions(replacement->fd, replacement->directory, replacement->base);
+    OwnedReplacement replacement(new FileReplacement);
+    FileReplacement &r = *replacement;
+    if (!FollowToReplaceableFile(path, r)) return nullptr;
+    RemoveStaleTemporaries(r.directory);
+    r.fd = OpenNewFile(r.directory, r.name);
+    if (r.fd < 0) return nullptr;
+    KeepOwnerAndPermissions(r.fd, r.directory, r.base);
     return replacement;
 }
 
-bool CommitReplacement(FileReplacement *replacement, const uint8_t *data, size_t size)
+bool CommitReplacement(OwnedReplacement replacement, const uint8_t *data, size_t size)
 {
     FileReplacement &r = *replacement;
     const bool ok = WriteAll(r.fd, data, size) && fsync(r.fd) == 0 &&
                     (!r.name.empty() || NameUnnamedFile(r.fd, r.directory, r.name)) &&
                     renameat(r.directory, r.name.c_str(), r.directory, r.base.c_str()) == 0;
     if (ok) r.name.clear();  // the new file is in place
-    const bool synced = ok && SyncFolder(r.directory);
-    const int cause = errno;
-    AbandonReplacement(replacement);
-    errno = cause;
-    return synced;
+    return ok && SyncFolder(r.directory);
 }
 
 void AbandonReplacement(FileReplacement *replacement)
 {
+    const int cause = errno;
     if (!replacement->name.empty()) unlinkat(replacement->directory, replacement->name.c_str(), 0);
     if (replacement->fd >= 0) close(replacement->fd);
     if (replacement->directory >= 0) close(replacement->directory);
     delete replacement;
+    errno = cause;
 }

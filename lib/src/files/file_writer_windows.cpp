@@ -25,6 +25,8 @@ struct FileReplacement {
 
 namespace {
 
+std::mutex MoveLock;  // held while a new file is moved into place, until it is closed
+
 // The target's directory as a prefix of its path: up to its last separator (or the
 // drive's colon), nothing for a name in the current directory.
 std::string DirectoryPrefix(const std::string &path)
@@ -82,16 +84,16 @@ bool WriteAll(HANDLE file, const uint8_t *data, size_t size)
     return true;
 }
 
-// Renames the open file over target, replacing it: the system's own form of target's
-// full path (\??\C:\..., \??\UNC\server\...).
-bool RenameOver(HANDLE file, const std::string &target)
+// What renames a file over target, replacing it: target's full path in the system's
+// own form (\??\C:\..., \??\UNC\server\...). Empty if there is none.
+std::vector<char> RenameOverInfo(const std::string &target)
 {
     const int wide = MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, nullptr, 0);
-    if (wide <= 0) return false;
+    if (wide <= 0) return {};
     std::wstring path(static_cast<size_t>(wide), L'\0');
     MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, &path[0], wide);
     const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return false;
+    if (length == 0) return {};
     std::wstring full(length, L'\0');
     full.resize(GetFullPathNameW(path.c_str(), length, &full[0], nullptr));
     std::wstring name;
@@ -106,12 +108,30 @@ bool RenameOver(HANDLE file, const std::string &target)
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(bytes);
     std::memcpy(info->FileName, name.data(), bytes);
-    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
+    return buffer;
+}
+
+// Renames the open file over target. While another handle has the target open (another
+// process's save that has just put its own file there, or a reader), the system refuses with a sharing violation or access denied: that is waited out, for a
+// second at most, before the save fails with it.
+bool RenameOver(HANDLE file, const std::string &target)
+{
+    constexpr DWORD Patience = 1000, Pause = 2;  // milliseconds
+    std::vector<char> info = RenameOverInfo(target);
+    if (info.empty()) return false;
+    const DWORD start = GetTickCount();
+    while (!SetFileInformationByHandle(file, FileRenameInfo, info.data(), static_cast<DWORD>(info.size()))) {
+        const DWORD cause = GetLastError();
+        if ((cause != ERROR_SHARING_VIOLATION && cause != ERROR_ACCESS_DENIED) || GetTickCount() - start >= Patience)
+            return false;
+        Sleep(Pause);
+    }
+    return true;
 }
 
 }  // namespace
 
-FileReplacement *BeginReplacing(const char *path)
+OwnedReplacement BeginReplacing(const char *path)
 {
     if (*path == '\0') {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -126,36 +146,35 @@ FileReplacement *BeginReplacing(const char *path)
         return nullptr;
     }
     RemoveStaleTemporaries(DirectoryPrefix(path));
-    auto *replacement = new FileReplacement{path, "", INVALID_HANDLE_VALUE};
+    OwnedReplacement replacement(new FileReplacement{path, "", INVALID_HANDLE_VALUE});
     replacement->file = CreateTemporary(replacement->target, replacement->temporary);
-    if (replacement->file == INVALID_HANDLE_VALUE) {
-        delete replacement;
-        return nullptr;
-    }
+    if (replacement->file == INVALID_HANDLE_VALUE) return nullptr;
     return replacement;
 }
 
-bool CommitReplacement(FileReplacement *replacement, const uint8_t *data, size_t size)
+bool CommitReplacement(OwnedReplacement replacement, const uint8_t *data, size_t size)
 {
     FileReplacement &r = *replacement;
-    if (!WriteAll(r.file, data, size) || !FlushFileBuffers(r.file) || !RenameOver(r.file, r.target)) {
-        const DWORD cause = GetLastError();
-        AbandonReplacement(replacement);
-        SetLastError(cause);
-        return false;
-    }
+    if (!WriteAll(r.file, data, size) || !FlushFileBuffers(r.file)) return false;
+    // The threads of this process put their files in place one at a time, each letting
+    // go of its own before the next moves over it: they never meet each other's handle.
+    const std::lock_guard<std::mutex> moving(MoveLock);
+    if (!RenameOver(r.file, r.target)) return false;
+    r.temporary.clear();  // the new file is in place, under the target's name
     // The rename, to the disk; the new file is in place whether or not this succeeds.
     const bool flushed = FlushFileBuffers(r.file);
     const DWORD cause = GetLastError();
     CloseHandle(r.file);
-    delete replacement;
+    r.file = INVALID_HANDLE_VALUE;
     SetLastError(cause);
     return flushed;
 }
 
 void AbandonReplacement(FileReplacement *replacement)
 {
+    const DWORD cause = GetLastError();
     if (replacement->file != INVALID_HANDLE_VALUE) CloseHandle(replacement->file);
-    DeleteFileA(replacement->temporary.c_str());
+    if (!replacement->temporary.empty()) DeleteFileA(replacement->temporary.c_str());
     delete replacement;
+    SetLastError(cause);
 }

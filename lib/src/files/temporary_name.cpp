@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "files/temporary_name.h"
 
-#include <atomic>
 #include <cstring>
+
+#include "platform/random_number.h"
 
 namespace {
 
@@ -13,8 +14,7 @@ constexpr char Suffix[] = ".tmp";
 
 std::string TemporaryName(unsigned long writer)
 {
-    static std::atomic<unsigned> counter{0};
-    return Prefix + std::to_string(writer) + "." + std::to_string(counter++) + Suffix;
+    return Prefix + std::to_string(writer) + "." + std::to_string(RandomNumber()) + Suffix;
 }
 
 bool IsTemporaryName(const char *name)

@@ -18,6 +18,8 @@ constexpr struct {
     {ENODEV, ERROR_DEVICE_NOT_CONNECTED},
     {ETIMEDOUT, ERROR_TIMEOUT},  // the output did not answer in time
     {EBUSY, ERROR_BUSY},         // a make already under way
+    {EAGAIN, ERROR_MAX_THRDS_REACHED},  // no thread to be had
+    {EIO, ERROR_INTERNAL_ERROR},        // a failure inside the library
 };
 
 }  // namespace

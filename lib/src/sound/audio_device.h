@@ -32,10 +32,6 @@ std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer);
 // other thread will answer, and nothing may be waited for.
 bool ProcessEnding();
 
-// Has handler called in every child process forked from this one, as it starts; nothing
-// on Windows, which does not fork.
-void WhenForked(void (*handler)());
-
 // The outputs that OpenAudioDevice chooses from on Linux, with the same contract.
 // RaiseThreadPriority asks, once per thread, real-time scheduling for an output's thread,
 // which fills small blocks a busy machine must not hold up; the system grants it or not

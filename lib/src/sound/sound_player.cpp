@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/fork_safety.h"
 #include "sound/audio_device.h"
 
 namespace {

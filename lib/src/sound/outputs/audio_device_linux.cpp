@@ -50,11 +50,6 @@ const char *ApplicationIconName()
     return std::getenv("PULSE_PROP_application.icon_name");
 }
 
-void WhenForked(void (*handler)())
-{
-    pthread_atfork(nullptr, nullptr, handler);
-}
-
 void RaiseThreadPriority()
 {
     static thread_local const bool raised = [] {

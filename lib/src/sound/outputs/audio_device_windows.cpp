@@ -34,8 +34,6 @@ bool ProcessEnding()
     return processEnding;
 }
 
-void WhenForked(void (*)()) {}
-
 std::unique_ptr<AudioDevice> OpenAudioDevice(ToneRenderer &renderer)
 {
     if (auto device = OpenWasapiDevice(renderer)) return device;
