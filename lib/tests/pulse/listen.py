@@ -353,6 +353,9 @@ def main():
     if returncode != 0:
         print("the driver failed", file=sys.stderr)
         return 1
+    if any(recorder.failure for recorder in recorders):
+        print("a recording ended before the scenarios did: the sound server stopped", file=sys.stderr)
+        return 1
 
     x, starts = recording_and_clock(recordings[0])
     gaps = []

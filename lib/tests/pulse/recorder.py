@@ -152,13 +152,18 @@ class Recorder:
         return blocks
 
     def start_capture(self, blocks):
-        """Reads on a real-time thread into the list blocks until stop_capture()."""
+        """Reads on a real-time thread into the list blocks until stop_capture(); a
+        recording that ended before is kept in failure."""
         self._stopping = threading.Event()
+        self.failure = None
 
         def capture():
             make_realtime()
-            while not self._stopping.is_set():
-                blocks.extend(self.read())
+            try:
+                while not self._stopping.is_set():
+                    blocks.extend(self.read())
+            except OSError as ended:
+                self.failure = ended
 
         self._capture = threading.Thread(target=capture)
         self._capture.start()
@@ -209,6 +214,9 @@ def main(path, source="capture.monitor"):
         recorder.stop_capture()
         out.write(b"".join(block for _, block in take(blocks)))
     recorder.close()
+    if recorder.failure:
+        print(f"recorder: {recorder.failure}", file=sys.stderr)
+        return 1
     with open(path + ".holes", "w") as holes:
         holes.writelines(f"{first} {samples}\n" for first, samples in recorder.holes)
     return 0

@@ -110,6 +110,9 @@ def main():
                   f"  player memory {memory[-1]} KiB", flush=True)
     recorder.stop_capture()
     recorder.close()
+    if recorder.failure:
+        print(f"the recording ended early: {recorder.failure}", file=sys.stderr)
+        return 1
     kept = [m for m in memory if m]
     print(f"held {heard} s ({heard / 60:.1f} min): " + ", ".join(f"{v} {k}" for k, v in counts.items()) +
           f", {unjudged} s not judged for gaps in the recording" +
