@@ -33,5 +33,9 @@ void SpokenNotice::say(const QString &text)
 {
     hide();
     text_ = text;
+    // A screen reader that keeps what it has read of an object (Orca 48 does) learns the
+    // new name while the notice is hidden, and so speaks it, not the last one, as it shows.
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
     show();
 }
