@@ -57,8 +57,8 @@ if [ -n "$windows" ]; then
 fi
 
 bash scripts/install-deps.sh --tests >&2
-cmake -S . -B build-listen -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_APP=OFF -DBUILD_TESTING=ON >/dev/null
-cmake --build build-listen -j "$(nproc)" --target listen_driver reference_client >/dev/null
+source scripts/measurement-build.sh
+build_measurement_targets listen_driver reference_client
 exec bash lib/tests/pulse/pulse_listen.sh "${options[@]}" --reference build-listen/lib/tests/pulse/reference_client \
   build-listen/lib/tests/pulse/listen_driver \
   --only "${1:-}" ${LISTEN_KEEP:+--keep "$LISTEN_KEEP"}

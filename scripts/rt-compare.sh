@@ -17,8 +17,8 @@ servers=(pipewire pulseaudio)
 [ $# -eq 0 ] || servers=("$@")
 
 bash scripts/install-deps.sh --tests >&2
-cmake -S . -B build-listen -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_APP=OFF -DBUILD_TESTING=ON >/dev/null
-cmake --build build-listen -j "$(nproc)" --target listen_driver reference_client >/dev/null
+source scripts/measurement-build.sh
+build_measurement_targets listen_driver reference_client
 for server in "${servers[@]}"; do
   echo "== $server, $(git log -1 --format='%h %s' | cut -c1-60)"
   bash lib/tests/pulse/pulse_listen.sh --server "$server" --load "$hogs" --underruns \

@@ -8,8 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests >&2
-cmake -S . -B build-listen -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_APP=OFF -DBUILD_TESTING=ON >/dev/null
-cmake --build build-listen -j "$(nproc)" --target tone_player >/dev/null
+source scripts/measurement-build.sh
+build_measurement_targets tone_player
 player=build-listen/lib/tests/pulse/tone_player
 source lib/tests/pulse/pulse_server.sh
 work=$(mktemp -d)

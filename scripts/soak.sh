@@ -16,8 +16,8 @@ servers=(pulseaudio pipewire)
 here=lib/tests/pulse
 
 bash scripts/install-deps.sh --tests >&2
-cmake -S . -B build-listen -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_APP=OFF -DBUILD_TESTING=ON >/dev/null
-cmake --build build-listen -j "$(nproc)" --target tone_player >/dev/null
+source scripts/measurement-build.sh
+build_measurement_targets tone_player
 
 logs=${SOAK_KEEP:-$(mktemp -d)}
 mkdir -p "$logs"
