@@ -22,10 +22,7 @@ while getopts b:n: option; do
     *) exit 2 ;;
   esac
 done
-if [ -z "$build" ]; then
-  build=build-win64
-  wine_loader 32 >/dev/null && build=build-win32
-fi
+[ -n "$build" ] || build=build-win$(heard_windows_bits)
 bits=32
 [[ $build == *64* ]] && bits=64
 wine=$(wine_loader $bits) || { echo "this machine runs no $bits-bit Windows programs" >&2; exit 1; }

@@ -37,13 +37,10 @@ done
 if [ -n "$windows" ]; then
   bash scripts/install-deps.sh --windows >&2
   source scripts/wine-session.sh
-  if loader=$(wine_loader 32); then
-    build=build-win32 toolchain=i686
-  else
-    loader=$(wine_loader 64)
-    build=build-win64 toolchain=x86_64
-    echo "this machine runs no 32-bit code: the 64-bit build is heard" >&2
-  fi
+  bits=$(heard_windows_bits)
+  loader=$(wine_loader "$bits")
+  build=build-win$bits toolchain=i686
+  [ "$bits" = 64 ] && toolchain=x86_64
   cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-$toolchain.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
   cmake --build $build -j "$(nproc)" --target listen_driver >/dev/null

@@ -6,6 +6,8 @@
 # ORVESSA_WINE32=emulated) both loaders are those of scripts/wine32-emulated.sh, which
 # run the 32-bit side under QEMU. Returns 1 where neither way runs.
 # wine32_emulated tells whether the 32-bit side runs under QEMU.
+# heard_windows_bits prints the bits of the Windows build to run: 32, the one that ships,
+# wherever either way runs it; else 64, saying so on stderr.
 # start_wine_session WORK makes a Wine prefix under WORK, without the .NET and HTML
 # engines (which it would offer to download), and boots it on a server that stays up
 # until stop_wine_session: the session that makes a prefix lacks some of the system's
@@ -28,6 +30,15 @@ wine_loader() {
   fi
   "$loader" --version >/dev/null 2>&1 || return 1
   echo "$loader"
+}
+
+heard_windows_bits() {
+  if wine_loader 32 >/dev/null; then
+    echo 32
+  else
+    echo "no 32-bit Windows program runs here, not even under QEMU: the 64-bit build runs" >&2
+    echo 64
+  fi
 }
 
 start_wine_session() {
