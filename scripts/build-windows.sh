@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --windows
-source scripts/wine-session.sh
+source scripts/lib/wine-session.sh
 
 jobs=$(nproc)
 mkdir -p dist
@@ -18,7 +18,7 @@ for bits in 32 64; do
   toolchain=i686
   [ $bits = 64 ] && toolchain=x86_64
   # Without a loader that runs here (where the kernel runs no 32-bit code, the 32-bit one
-  # runs under QEMU: scripts/wine32-emulated.sh), the build registers none of its tests
+  # runs under QEMU: scripts/lib/wine32-emulated.sh), the build registers none of its tests
   # that need Windows.
   loader=$(wine_loader $bits) || loader=
   cmake -S . -B build-win$bits -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-$toolchain.cmake \

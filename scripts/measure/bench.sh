@@ -5,7 +5,7 @@
 # With QUELMO_FULL_SWEEP=1 it then checks every tone the program can make, the fast fill
 # against the exact samples, on all cores.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 bash scripts/install-deps.sh --tests
 
 jobs=$(nproc)
