@@ -3,7 +3,7 @@
 # Builds and packs for Windows (scripts/build-windows.sh), then runs the tests under Wine,
 # in a Wine prefix of their own made once for the run: all of them on the 32-bit build,
 # which ships, then all but the window's on the 64-bit build. Where the kernel runs no
-# 32-bit code, the 32-bit build's run under QEMU (scripts/wine32-emulated.sh; forced
+# 32-bit code, the 32-bit build's run under QEMU (scripts/lib/wine32-emulated.sh; forced
 # with ORVESSA_WINE32=emulated), all of them too: the identity tests check fixed samples
 # of the tones (242 of the program's in Identity.ProgramTones, about 7 times slower than
 # without QEMU on all cores). With a Linux build in build/, the saves of both are also
@@ -17,7 +17,7 @@ for build in build-win32 build-win64; do
   fi
 done
 
-source scripts/wine-session.sh
+source scripts/lib/wine-session.sh
 work=$(mktemp -d)
 trap 'stop_wine_session; rm -rf "$work"' EXIT
 start_wine_session "$work"
@@ -28,7 +28,7 @@ start_wine_session "$work"
 
 # Runs a build's tests. Wine's PulseAudio driver keeps only about 30 ms on the server and
 # runs dry when its timer is held up (a minimal client of the test's own, queued as deep
-# as the library, does too: scripts/listen.sh --windows; on a quiet 8-core machine one run
+# as the library, does too: scripts/measure/listen.sh --windows; on a quiet 8-core machine one run
 # in four of sound_wine had a dropout), so a sound test that failed, when no other test
 # did, is run up to twice more.
 run_tests() {

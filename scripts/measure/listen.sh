@@ -19,7 +19,7 @@
 #   64-bit build otherwise.
 # With LISTEN_KEEP=DIR the recording and the calls are kept in DIR.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 windows=
 options=()
 while :; do
@@ -36,7 +36,7 @@ done
 
 if [ -n "$windows" ]; then
   bash scripts/install-deps.sh --windows >&2
-  source scripts/wine-session.sh
+  source scripts/lib/wine-session.sh
   bits=$(heard_windows_bits)
   loader=$(wine_loader "$bits")
   build=build-win$bits toolchain=i686
@@ -54,7 +54,7 @@ if [ -n "$windows" ]; then
 fi
 
 bash scripts/install-deps.sh --tests >&2
-source scripts/measurement-build.sh
+source scripts/measure/build.sh
 build_measurement_targets listen_driver reference_client
 exec bash lib/tests/pulse/pulse_listen.sh "${options[@]}" --reference build-listen/lib/tests/pulse/reference_client \
   build-listen/lib/tests/pulse/listen_driver \

@@ -10,14 +10,14 @@
 # compare, not limits.
 # Usage: rt-compare.sh [--hogs N] [SERVER...]   (pulseaudio, pipewire: both unless named)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 hogs=$((4 * $(nproc)))
 if [ "${1:-}" = --hogs ]; then hogs=$2; shift 2; fi
 servers=(pipewire pulseaudio)
 [ $# -eq 0 ] || servers=("$@")
 
 bash scripts/install-deps.sh --tests >&2
-source scripts/measurement-build.sh
+source scripts/measure/build.sh
 build_measurement_targets listen_driver reference_client
 for server in "${servers[@]}"; do
   echo "== $server, $(git log -1 --format='%h %s' | cut -c1-60)"

@@ -6,9 +6,9 @@
 #  2. freezes the server (SIGSTOP) before the first play, and times how long the play
 #     holds up its caller.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 bash scripts/install-deps.sh --tests >&2
-source scripts/measurement-build.sh
+source scripts/measure/build.sh
 build_measurement_targets tone_player
 player=build-listen/lib/tests/pulse/tone_player
 source lib/tests/pulse/pulse_server.sh

@@ -3,7 +3,7 @@
 # wine_loader BITS prints the Wine loader that runs BITS-bit (32 or 64) programs, if this
 # machine can run it: Debian's `wine` command picks the 32-bit loader whenever wine32 is
 # installed, which cannot start where the kernel runs no 32-bit code. There (or with
-# ORVESSA_WINE32=emulated) both loaders are those of scripts/wine32-emulated.sh, which
+# ORVESSA_WINE32=emulated) both loaders are those of scripts/lib/wine32-emulated.sh, which
 # run the 32-bit side under QEMU. Returns 1 where neither way runs.
 # wine32_emulated tells whether the 32-bit side runs under QEMU.
 # heard_windows_bits prints the bits of the Windows build to run: 32, the one that ships,

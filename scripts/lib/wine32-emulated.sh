@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# Sourced by scripts/wine-session.sh. Runs Debian's 32-bit Wine where the kernel runs no
+# Sourced by scripts/lib/wine-session.sh. Runs Debian's 32-bit Wine where the kernel runs no
 # 32-bit code: its loader under user-mode QEMU (qemu-i386 of Debian 13's qemu-user, 10 or
 # newer: Debian 12's 7.2 cannot reserve Wine's address space), with WINELOADERNOEXEC=1 so
 # that it does not start itself again. Wine starts every further 32-bit process as
@@ -18,7 +18,7 @@
 # dpkg-deb -x), the copy of /usr/lib/wine (made again when Wine's files change) and
 # the two loaders.
 
-wine32_cache=${ORVESSA_WINE32_CACHE:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/.cache/wine32-emulated}
+wine32_cache=${ORVESSA_WINE32_CACHE:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/.cache/wine32-emulated}
 
 # Fetches qemu-i386 into the cache.
 fetch_qemu_i386() {

@@ -8,7 +8,7 @@
 # server is kept in SOAK_KEEP, if set, beside the servers' own logs: PipeWire's names each
 # node that missed a cycle)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 minutes=${1:?usage: soak.sh MINUTES [SERVER...]}
 shift
 servers=(pulseaudio pipewire)
@@ -16,7 +16,7 @@ servers=(pulseaudio pipewire)
 here=lib/tests/pulse
 
 bash scripts/install-deps.sh --tests >&2
-source scripts/measurement-build.sh
+source scripts/measure/build.sh
 build_measurement_targets tone_player
 
 logs=${SOAK_KEEP:-$(mktemp -d)}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Usage: kill-test-windows.sh [-b BUILD] [-n RUNS]
-# The kill test of the Windows build, under Wine (scripts/kill_test.py): each run starts
+# The kill test of the Windows build, under Wine (scripts/measure/kill_test.py): each run starts
 # save_loop.exe, which saves a 3 s tone over and over to the same file, kills it with
 # SIGKILL at a random moment within its first three saves after the first, and looks at
 # the folder: the temporary files the killed save left (partial ones: shorter than the
@@ -10,9 +10,9 @@
 # made by scripts/build-windows.sh if missing), or build-win64 where this machine cannot
 # run 32-bit programs; RUNS to 100.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
-source scripts/wine-session.sh
+source scripts/lib/wine-session.sh
 build=
 runs=100
 while getopts b:n: option; do
@@ -34,4 +34,4 @@ start_wine_session "$work"
 export WINEDLLOVERRIDES="winepulse.drv,winealsa.drv,wineoss.drv=d"  # saves only: no sound output
 mkdir "$work/folder"
 
-python3 scripts/kill_test.py --prefix Z: "$runs" "$work/folder" "Wine" "$wine" "$build/bin/save_loop.exe"
+python3 scripts/measure/kill_test.py --prefix Z: "$runs" "$work/folder" "Wine" "$wine" "$build/bin/save_loop.exe"

@@ -5,9 +5,9 @@
 # process and the sound server use from 5 s to 15 s after the stop.
 # Usage: idle-cpu.sh [LIBRARY_DIRECTORY]  (another build of libquelmo_wav.so.1 to measure)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 bash scripts/install-deps.sh --tests >&2
-source scripts/measurement-build.sh
+source scripts/measure/build.sh
 build_measurement_targets tone_player
 source lib/tests/pulse/pulse_server.sh
 work=$(mktemp -d)
