@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The library's unit: the tone images and the four exports.
+// The library's unit: the tone images and the four exports. Each call makes its image in
+// a buffer of its own, WavImage, and writes or plays that one; calls share nothing here
+// (the player takes them side by side: a failed start withdraws only its own sound, and
+// a stop never waits behind a play). A saved image is freed as its save returns, a
+// played one once the player has done with it.
 #include "quelmo_wav.h"
 
 #include <cerrno>
@@ -17,11 +21,6 @@
 thread_local bool Making = false;
 
 namespace {
-
-// Each call makes its image in a buffer of its own, WavImage, and writes or plays that
-// one; calls share nothing here (the player takes them side by side: a failed start
-// withdraws only its own sound, and a stop never waits behind a play). A saved image is
-// freed as its save returns, a played one once the player has done with it.
 
 // The most samples whose image sizes still fit the header's 32-bit fields.
 constexpr int64_t MaxSamples = (0xFFFFFFFFLL - 36) / 2;
