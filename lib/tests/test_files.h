@@ -91,7 +91,11 @@ inline void WithoutSoundServer(const ScratchDir &runtime)
 // highest (Linux keeps the peak, which this sets back to the present as it is made).
 class MemoryRise {
 public:
-    MemoryRise() : start_(StatusKiB("VmRSS:")) { std::ofstream("/proc/self/clear_refs") << "5"; }
+    MemoryRise() : start_(StatusKiB("VmRSS:"))
+    {
+        std::ofstream clear("/proc/self/clear_refs");
+        if (!(clear << "5" << std::flush)) throw std::runtime_error("the peak of memory cannot be reset");
+    }
     long NowKiB() const { return StatusKiB("VmRSS:") - start_; }
     long PeakKiB() const { return StatusKiB("VmHWM:") - start_; }
 
