@@ -1,24 +1,23 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """The Qt window's layout (main_window.ui) describes the controls of the table that the
-Windows window is built from (app/src/window_controls.h, as controls_table prints it):
-the window by its name, place, size and caption, and every control by the same name,
-of its kind, in the same panel, at the same place and size, with the same caption and
-the same accessible name. Prints what differs.
-Usage: check_layouts_agree.py MAIN_WINDOW_UI CONTROLS_TABLE_PROGRAM"""
-import json
-import subprocess
+Windows window is built from (window_controls.csv): the window by its name, place, size
+and caption, and every control by the same name, of its kind, in the same panel, at the
+same place and size, with the same caption and the same accessible name. Prints what
+differs.
+Usage: check_layouts_agree.py MAIN_WINDOW_UI WINDOW_CONTROLS_CSV"""
+import csv
 import sys
 import xml.etree.ElementTree as ET
 
 # A kind of control: the Qt widget class and the look that show it.
 WIDGETS = {
-    "text button": ("ClickLabel", "A"),
-    "arrow": ("ClickLabel", "D"),
-    "title": ("QLabel", "C"),
-    "value": ("QLabel", "B"),
-    "panel": ("GroupPanel", "G"),
-    "volume bar": ("VolumeBar", "E"),
+    "TextButton": ("ClickLabel", "A"),
+    "Arrow": ("ClickLabel", "D"),
+    "Title": ("QLabel", "C"),
+    "Value": ("QLabel", "B"),
+    "Panel": ("GroupPanel", "G"),
+    "VolumeBar": ("VolumeBar", "E"),
 }
 
 
@@ -55,17 +54,24 @@ def controls_of_ui(path):
     return window, found
 
 
-def controls_of_table(program):
-    table = json.loads(subprocess.run([program], check=True, capture_output=True, text=True).stdout)
-    window = table["window"]
-    found = {c["name"]: (WIDGETS[c["kind"]], c["parent"], c["place"], c["caption"], c["accessible name"])
-             for c in table["controls"]}
-    return (window["name"], window["place"], window["caption"]), found
+def controls_of_table(path):
+    with open(path, encoding="utf-8") as table:
+        rows = list(csv.DictReader(line for line in table if not line.startswith("#")))
+    window = None
+    found = {}
+    for row in rows:
+        place = [int(row[k]) for k in ("left", "top", "width", "height")]
+        if row["kind"] == "Window":
+            window = (row["name"], place, row["caption"])
+        else:
+            found[row["name"]] = (WIDGETS[row["kind"]], row["parent"], place, row["caption"],
+                                  row["accessible name"] or row["caption"])
+    return window, found
 
 
-def main(ui_path, table_program):
+def main(ui_path, table_path):
     ui_window, ui = controls_of_ui(ui_path)
-    table_window, table = controls_of_table(table_program)
+    table_window, table = controls_of_table(table_path)
     differences = []
     if ui_window != table_window:
         differences.append(f"the window: {ui_window} in the .ui, {table_window} in the table")

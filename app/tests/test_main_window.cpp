@@ -86,7 +86,8 @@ void Drive(TForm1 &form, const QStringList &tokens, Press press = Press::ByClick
 // The buttons and arrows in the window's reading order, the order of the focus.
 const QStringList FocusNames = [] {
     QStringList names;
-    for (ControlId id : FocusOrder) names << ControlName(id);
+    for (const WindowControl &control : WindowControls)
+        if (control.Click) names << control.Name;
     return names;
 }();
 

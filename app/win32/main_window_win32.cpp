@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -281,6 +282,7 @@ TForm1::TForm1(HINSTANCE instance)
     const ControlPlace &place = MainForm.Place;
     window_ = CreateWindowExW(0, L"TForm1", Wide(MainForm.Caption).c_str(), WS_POPUP, place.Left, place.Top,
                               place.Width, place.Height, nullptr, nullptr, instance, this);
+    // Made in the table's order, the controls are read by assistive technology in it.
     for (const WindowControl &item : WindowControls) {
         const HWND parent = item.Parent == Form1 ? window_ : Control(item.Parent);
         const HWND control = CreateWindowExW(0, ClassOf(item.Kind), Wide(item.Caption).c_str(),
@@ -289,11 +291,6 @@ TForm1::TForm1(HINSTANCE instance)
         controls_[item.Id] = control;
         SetWindowSubclass(control, ControlProc, 0, DWORD_PTR(this));
     }
-    // Assistive technology reads the controls in their order: the groups as they lie on
-    // the screen, the Volume group first, and in each its title before its value.
-    SetWindowPos(Control(Panel4), Control(Label20), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    for (int title : {Label3, Label4, Label5})
-        SetWindowPos(Control(title), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     const int dpi = DpiOf(window_);
     const ScreenRect wanted{Scaled(place.Left, dpi), Scaled(place.Top, dpi), Scaled(place.Width, dpi),
@@ -504,11 +501,14 @@ void TForm1::PaintFocusMark()
 // previous button or arrow in the reading order, round and round.
 void TForm1::MoveFocus(int id, bool back)
 {
-    const int count = int(std::size(FocusOrder));
-    const ControlId *at = std::find(std::begin(FocusOrder), std::end(FocusOrder), id);
-    int index = at == std::end(FocusOrder) ? (back ? 0 : count - 1) : int(at - std::begin(FocusOrder));
+    std::vector<int> order;
+    for (const WindowControl &control : WindowControls)
+        if (control.Click) order.push_back(control.Id);
+    const int count = int(order.size());
+    const auto at = std::find(order.begin(), order.end(), id);
+    int index = at == order.end() ? (back ? 0 : count - 1) : int(at - order.begin());
     index = (index + (back ? count - 1 : 1)) % count;
-    SetFocus(Control(FocusOrder[index]));
+    SetFocus(Control(order[index]));
 }
 
 // Draws a control's focus mark anew as it gains or loses the focus.

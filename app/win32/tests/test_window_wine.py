@@ -9,9 +9,10 @@ with their exact arguments, the values shown, the window closed by "c" and "Clos
 a tone sounds); Play told as pressed while a tone sounds, each change announced; and
 dragging by the body but not by an arrow.
 Usage: test_window_wine.py DIRECTORY [SCREENSHOT_DIRECTORY]
-DIRECTORY holds Orvessa.exe, the stand-in quelmo_wav.dll, window_probe.exe,
-binding_cases_table.exe and controls_table.exe; the window is saved as
-window-<DPI>.png at each DPI in SCREENSHOT_DIRECTORY."""
+DIRECTORY holds Orvessa.exe, the stand-in quelmo_wav.dll, window_probe.exe and
+binding_cases_table.exe; the window is saved as window-<DPI>.png at each DPI in
+SCREENSHOT_DIRECTORY."""
+import csv
 import json
 import os
 import subprocess
@@ -21,6 +22,8 @@ import time
 
 from x_screen import Screen
 
+# The table of the window's controls that the program is built from.
+CONTROLS_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "window_controls.csv")
 WS_CAPTION, WS_THICKFRAME, WS_SYSMENU = 0x00C00000, 0x00040000, 0x00080000
 LIME, BLACK = (0, 255, 0), (0, 0, 0)
 SCREEN = (1024, 768)
@@ -51,12 +54,18 @@ WINE = os.environ.get("WINE", "wine")
 
 
 class Controls:
-    """The table of the window's controls that the program is built from."""
+    """The table of the window's controls that the program is built from: the window's
+    place, each control's row by its name, and the buttons and arrows in the table's
+    order, the order of the focus."""
 
-    def __init__(self, table):
-        self.place = table["window"]["place"]
-        self.layout = {control["name"]: control for control in table["controls"]}
-        self.focus_order = table["focus order"]
+    def __init__(self, path):
+        with open(path, encoding="utf-8") as table:
+            rows = list(csv.DictReader(line for line in table if not line.startswith("#")))
+        for row in rows:
+            row["place"] = [int(row[k]) for k in ("left", "top", "width", "height")]
+        self.place = next(row["place"] for row in rows if row["kind"] == "Window")
+        self.layout = {row["name"]: row for row in rows if row["kind"] != "Window"}
+        self.focus_order = [row["name"] for row in rows if row["click"]]
 
     def of_kind(self, *kinds):
         return tuple(name for name, control in self.layout.items() if control["kind"] in kinds)
@@ -91,7 +100,7 @@ class Session:
                            timeout=60)
         self.errors = os.path.join(workdir, "errors.txt")
         self.program = None
-        self.controls = Controls(json.loads(self.wine("controls_table.exe")))
+        self.controls = Controls(CONTROLS_TABLE)
 
     def close(self):
         self.stop()
@@ -189,9 +198,9 @@ def check_texts(screen, shown, controls, faults):
     """Every text whole, none of its ink on its control's edge; the buttons' captions on
     one line centred in their height, each centred in its width, as each arrow is in
     its box."""
-    buttons, arrows = controls.of_kind("text button"), controls.of_kind("arrow")
+    buttons, arrows = controls.of_kind("TextButton"), controls.of_kind("Arrow")
     rows_of_buttons = []
-    for name in controls.of_kind("text button", "arrow", "title", "value"):
+    for name in controls.of_kind("TextButton", "Arrow", "Title", "Value"):
         box = shown[name]["screen"]
         rows, columns = ink(screen, box, BLACK if name in buttons + arrows else LIME)
         if not rows:
@@ -240,7 +249,7 @@ def check_window(session, screenshot, faults, dpi=96):
         faults.append(f"caption {shown['caption']!r}, style {shown['style']:#x}")
     for name, listed in session.controls.layout.items():
         left, top, width, height = listed["place"]
-        if listed["kind"] == "value":
+        if listed["kind"] == "Value":
             width = height = None  # as wide as its text
         parent, text = listed["parent"], listed["caption"]
         control = shown.get(name)
@@ -374,8 +383,8 @@ def check_drag(session, faults):
         session.xdotool("mouseup", 1)
         time.sleep(0.3)
         place = session.probe().get("window", [])[:2]
-        place = session.controls.place[:2]
-        expected = [place[0] + 40, place[1] + 20] if moves else place
+        start = session.controls.place[:2]
+        expected = [start[0] + 40, start[1] + 20] if moves else start
         if place != expected:
             faults.append(f"drag on {name}: window at {place}, expected {expected}")
         session.stop()
