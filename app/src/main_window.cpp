@@ -30,33 +30,27 @@ TForm1::TForm1(QWidget *parent)
     SetFonts();
     NameValues();
 
-    const std::pair<ClickLabel *, void (TForm1::*)()> clicks[] = {
-        {ui.Label16, &TForm1::Label16Click}, {ui.Label17, &TForm1::Label17Click},
-        {ui.Label18, &TForm1::Label18Click}, {ui.Label19, &TForm1::Label19Click},
-        {ui.Label20, &TForm1::Label20Click}, {ui.Label8, &TForm1::Label8Click},
-        {ui.Label9, &TForm1::Label9Click},   {ui.Label10, &TForm1::Label10Click},
-        {ui.Label11, &TForm1::Label11Click}, {ui.Label12, &TForm1::Label12Click},
-        {ui.Label13, &TForm1::Label13Click}, {ui.Label14, &TForm1::Label14Click},
-        {ui.Label15, &TForm1::Label15Click},
-    };
-    for (const auto &[label, handler] : clicks) connect(label, &ClickLabel::clicked, this, handler);
+    // A click on a button or an arrow gives its command; the rest of the window, its
+    // body, moves the window.
+    for (const WindowControl &control : WindowControls) {
+        if (control.Click)
+            connect(Control<ClickLabel>(control.Id), &ClickLabel::clicked, this, [this, click = control.Click] {
+                (this->*click)();
+            });
+        else
+            Control<QWidget>(control.Id)->installEventFilter(this);
+    }
     // Assistive technology's Increase and Decrease on the bar step the volume as the arrows do.
-    connect(ui.ProgressBar1, &VolumeBar::stepRequested, this, [this](int direction) {
+    connect(Control<VolumeBar>(VolumeLevel), &VolumeBar::stepRequested, this, [this](int direction) {
         if (direction > 0)
             VolUp();
         else
             VolDown();
     });
 
-    // The window body moves the window: the panels and everything on them but the arrows.
-    for (QWidget *control : std::initializer_list<QWidget *>{
-             ui.Panel1, ui.Panel2, ui.Panel3, ui.Panel4, ui.Label1, ui.Label2, ui.Label3,
-             ui.Label4, ui.Label5, ui.Label6, ui.Label7, ui.ProgressBar1})
-        control->installEventFilter(this);
-
     // The keyboard starts on the first button; the focused button's mark lies around it,
     // on the window.
-    ui.Label16->setFocus();
+    Control<ClickLabel>(PlayButton)->setFocus();
     connect(qApp, &QApplication::focusChanged, this, qOverload<>(&QWidget::update));
 
     FormCreate();
@@ -89,12 +83,12 @@ void TForm1::SetFonts()
     }
 }
 
-// The layout's place, 301,142, where the whole window fits on the available area of
+// The layout's place where the whole window fits on the available area of
 // the screen there; otherwise the least move that brings it wholly onto that area, so
 // that no part of the frameless window is out of reach (as at a large scale factor).
 void TForm1::KeepOnScreen()
 {
-    const QRect wanted(QPoint(301, 142), size());
+    const QRect wanted(QPoint(MainForm.Place.Left, MainForm.Place.Top), size());
     const QScreen *screen = QGuiApplication::screenAt(wanted.topLeft());
     const QRect area = (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry();
     const ScreenRect place = PlaceOnScreen({wanted.x(), wanted.y(), wanted.width(), wanted.height()},
@@ -104,32 +98,35 @@ void TForm1::KeepOnScreen()
 
 void TForm1::FormCreate()
 {
-    ui.ProgressBar1->setStyleSheet(
+    Control<VolumeBar>(VolumeLevel)->setStyleSheet(
         "QProgressBar { background: black; border: none; }"
         "QProgressBar::chunk { background: lime; }");
 }
 
 void TForm1::ShowSettings()
 {
-    ui.Label1->setText(QString::fromStdString(FrequencyText(Settings)));
-    ui.Label2->setText(QString::fromStdString(NoteText(Settings)));
-    ui.Label6->setText(QString::fromStdString(OctaveText(Settings)));
-    ui.ProgressBar1->setValue(VolumeBarPosition(Settings));
-    for (QLabel *value : {ui.Label1, ui.Label2, ui.Label6}) value->adjustSize();
+    const std::pair<ControlId, std::string> values[] = {
+        {FrequencyValue, FrequencyText(Settings)}, {NoteValue, NoteText(Settings)}, {OctaveValue, OctaveText(Settings)}};
+    for (const auto &[id, text] : values) {
+        QLabel *value = Control<QLabel>(id);
+        value->setText(QString::fromStdString(text));
+        value->adjustSize();
+    }
+    Control<VolumeBar>(VolumeLevel)->setValue(VolumeBarPosition(Settings));
     NameValues();
 }
 
 // Assistive technology hears each value with what it is.
 void TForm1::NameValues()
 {
-    NameValue(ui.Label1, tr("Base frequency %1").arg(ui.Label1->text()));
-    NameValue(ui.Label2, tr("Note %1").arg(ui.Label2->text()));
-    NameValue(ui.Label6, tr("Octave %1").arg(ui.Label6->text()));
+    for (ControlId id : {FrequencyValue, NoteValue, OctaveValue}) NameValue(Control<QLabel>(id));
 }
 
-// Names a value only when its name changes: each new name is announced.
-void TForm1::NameValue(QLabel *value, const QString &name)
+// Names a value by its group's name and itself, only when its name changes: each new
+// name is announced.
+void TForm1::NameValue(QLabel *value)
 {
+    const QString name = value->parentWidget()->accessibleName() + " " + value->text();
     if (value->accessibleName() != name) value->setAccessibleName(name);
 }
 
@@ -138,12 +135,13 @@ void TForm1::NameValue(QLabel *value, const QString &name)
 void TForm1::ShowSound()
 {
     const QString failure = QString::fromStdString(Sound.Failure);
-    ui.Label16->setChecked(Sound.Playing);
-    ui.Label16->setProperty("sound", Sound.Playing ? "playing" : failure.isEmpty() ? "" : "failed");
-    ui.Label16->setToolTip(failure);
-    if (ui.Label16->accessibleDescription() != failure) ui.Label16->setAccessibleDescription(failure);
-    ui.Label16->style()->unpolish(ui.Label16);
-    ui.Label16->style()->polish(ui.Label16);
+    ClickLabel *play = Control<ClickLabel>(PlayButton);
+    play->setChecked(Sound.Playing);
+    play->setProperty("sound", Sound.Playing ? "playing" : failure.isEmpty() ? "" : "failed");
+    play->setToolTip(failure);
+    if (play->accessibleDescription() != failure) play->setAccessibleDescription(failure);
+    play->style()->unpolish(play);
+    play->style()->polish(play);
 }
 
 void TForm1::Announce(const std::string &change)

@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "ui_main_window.h"
+#include "window_controls.h"
 
 #include <QWidget>
 
@@ -42,7 +43,7 @@ private:
     void SetFonts();
     void KeepOnScreen();
     void NameValues();
-    void NameValue(QLabel *value, const QString &name);
+    void NameValue(QLabel *value);
     void ShowSettings() override;
     void ShowSound() override;
     void Announce(const std::string &change) override;
@@ -54,19 +55,11 @@ private:
     void FormMouseUp(int X, int Y);
     bool RouteMouse(QWidget *control, QEvent *event);
 
-    void Label16Click() { play(); }
-    void Label17Click() { stop(); }
-    void Label18Click() { save(); }
-    void Label19Click() { openweb(); }
-    void Label20Click() { closeproc(); }
-    void Label8Click() { TuningUp(); }
-    void Label9Click() { TuningDown(); }
-    void Label10Click() { NoteUp(); }
-    void Label11Click() { NoteDown(); }
-    void Label12Click() { OctUp(); }
-    void Label13Click() { OctDown(); }
-    void Label14Click() { VolUp(); }
-    void Label15Click() { VolDown(); }
+    // The control of that id in the table of the window's controls.
+    template <typename Widget> Widget *Control(ControlId id) const
+    {
+        return findChild<Widget *>(QString::fromLatin1(ControlName(id)));
+    }
 
     Ui::TForm1 ui;
 };

@@ -1,71 +1,86 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The Qt window's layout (main_window.ui) and the Windows one (orvessa.rc) describe the
-same window: every control by the same name, in the same panel, at the same place and
-size, with the same caption and the same accessible name. Prints what differs."""
-import re
+"""The Qt window's layout (main_window.ui) describes the controls of the table that the
+Windows window is built from (window_controls.csv): the window by its name, place, size
+and caption, and every control by the same name, of its kind, in the same panel, at the
+same place and size, with the same caption and the same accessible name. Prints what
+differs.
+Usage: check_layouts_agree.py MAIN_WINDOW_UI WINDOW_CONTROLS_CSV"""
+import csv
 import sys
 import xml.etree.ElementTree as ET
 
+# A kind of control: the Qt widget class and the look that show it.
+WIDGETS = {
+    "TextButton": ("ClickLabel", "A"),
+    "Arrow": ("ClickLabel", "D"),
+    "Title": ("QLabel", "C"),
+    "Value": ("QLabel", "B"),
+    "Panel": ("GroupPanel", "G"),
+    "VolumeBar": ("VolumeBar", "E"),
+}
+
 
 def controls_of_ui(path):
-    """name -> (panel, x, y, width, height, caption, accessible name)"""
+    """The window (name, place, caption) and name -> (kind, parent, place, caption,
+    accessible name) of the controls, the kind as the class and the look."""
     found = {}
     root = ET.parse(path).getroot()
 
     def prop(widget, name):
         return widget.find(f"property[@name='{name}']")
 
-    def visit(widget, panel):
+    def text_of(widget, name, default=""):
+        given = prop(widget, name)
+        return given.find("string").text or "" if given is not None else default
+
+    def place_of(widget):
+        rect = prop(widget, "geometry").find("rect")
+        return [int(rect.find(k).text) for k in ("x", "y", "width", "height")]
+
+    def visit(widget, parent):
         for child in widget.findall("widget"):
             name = child.get("name")
             if prop(child, "geometry") is None:
                 continue  # not drawn: the Qt window's notice for screen readers
-            rect = prop(child, "geometry").find("rect")
-            x, y, w, h = (int(rect.find(k).text) for k in ("x", "y", "width", "height"))
-            text = prop(child, "text")
-            accessible = prop(child, "accessibleName")
-            caption = text.find("string").text or "" if text is not None else ""
-            found[name] = (panel, x, y, w, h, caption,
-                           accessible.find("string").text if accessible is not None else caption)
+            caption = text_of(child, "text")
+            found[name] = ((child.get("class"), text_of(child, "look")), parent, place_of(child), caption,
+                           text_of(child, "accessibleName", caption))
             visit(child, name)
 
     form = root.find("widget")
-    rect = prop(form, "geometry").find("rect")
-    window = tuple(int(rect.find(k).text) for k in ("x", "y", "width", "height"))
-    visit(form, None)
+    window = (form.get("name"), place_of(form), text_of(form, "windowTitle"))
+    visit(form, window[0])
     return window, found
 
 
-def controls_of_rc(path):
-    text = open(path, encoding="utf-8").read()
-    window = tuple(int(v) for v in re.search(r"Form1 DIALOGEX (\d+), (\d+), (\d+), (\d+)", text).groups())
-    names = dict(re.findall(r"^\s+(\w+),\s+\"([^\"]*)\"$", text.split("STRINGTABLE", 1)[1].split("END", 1)[0], re.M))
+def controls_of_table(path):
+    with open(path, encoding="utf-8") as table:
+        rows = list(csv.DictReader(line for line in table if not line.startswith("#")))
+    window = None
     found = {}
-    panel = None
-    control = re.compile(r'^\s+CONTROL\s+"([^"]*)",\s*(\w+),\s*("?[\w]+"?),\s*[^,]+,\s*(\d+), (\d+), (\d+), (\d+)$', re.M)
-    for caption, name, kind, x, y, w, h in control.findall(text):
-        # A panel lies on the window, and the controls after it, up to the next, on it.
-        is_panel = kind == '"OrvessaPanel"'
-        found[name] = (None if is_panel else panel, int(x), int(y), int(w), int(h), caption,
-                       names.get(name, caption))
-        if is_panel:
-            panel = name
+    for row in rows:
+        place = [int(row[k]) for k in ("left", "top", "width", "height")]
+        if row["kind"] == "Window":
+            window = (row["name"], place, row["caption"])
+        else:
+            found[row["name"]] = (WIDGETS[row["kind"]], row["parent"], place, row["caption"],
+                                  row["accessible name"] or row["caption"])
     return window, found
 
 
-def main(ui_path, rc_path):
+def main(ui_path, table_path):
     ui_window, ui = controls_of_ui(ui_path)
-    rc_window, rc = controls_of_rc(rc_path)
+    table_window, table = controls_of_table(table_path)
     differences = []
-    if ui_window != rc_window:
-        differences.append(f"the window: {ui_window} in the .ui, {rc_window} in the .rc")
-    for name in sorted(set(ui) | set(rc)):
-        if ui.get(name) != rc.get(name):
-            differences.append(f"{name}: {ui.get(name)} in the .ui, {rc.get(name)} in the .rc")
+    if ui_window != table_window:
+        differences.append(f"the window: {ui_window} in the .ui, {table_window} in the table")
+    for name in sorted(set(ui) | set(table)):
+        if ui.get(name) != table.get(name):
+            differences.append(f"{name}: {ui.get(name)} in the .ui, {table.get(name)} in the table")
     for line in differences:
         print(line)
-    print(f"{len(ui)} controls compared: " + ("they differ" if differences else "the layouts agree"))
+    print(f"{len(table)} controls compared: " + ("they differ" if differences else "the layouts agree"))
     return 1 if differences else 0
 
 

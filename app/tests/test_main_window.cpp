@@ -4,6 +4,7 @@
 #include "binding_cases.h"
 #include "main_window.h"
 #include "recording_quelmo_wav.h"
+#include "window_controls.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -83,8 +84,17 @@ void Drive(TForm1 &form, const QStringList &tokens, Press press = Press::ByClick
 }
 
 // The buttons and arrows in the window's reading order, the order of the focus.
-const QStringList FocusOrder = {"Label16", "Label17", "Label18", "Label19", "Label20", "Label14", "Label15",
-                                "Label8",  "Label9",  "Label10", "Label11", "Label12", "Label13"};
+const QStringList FocusNames = [] {
+    QStringList names;
+    for (const WindowControl &control : WindowControls)
+        if (control.Click) names << control.Name;
+    return names;
+}();
+
+QRect Geometry(const ControlPlace &place)
+{
+    return {place.Left, place.Top, place.Width, place.Height};
+}
 
 // Shows the window as the active one, where the keyboard's keys go.
 bool ShowActive(QWidget &form)
@@ -371,21 +381,21 @@ private slots:
         QVERIFY(ShowActive(form));
         const auto walk = [](Qt::KeyboardModifiers modifiers) {
             QStringList visited;
-            for (qsizetype i = 0; i <= FocusOrder.size(); ++i) {
+            for (qsizetype i = 0; i <= FocusNames.size(); ++i) {
                 QWidget *focused = QApplication::focusWidget();
                 visited << (focused ? focused->objectName() : "none");
-                if (focused && i < FocusOrder.size()) QTest::keyClick(focused, Qt::Key_Tab, modifiers);
+                if (focused && i < FocusNames.size()) QTest::keyClick(focused, Qt::Key_Tab, modifiers);
             }
             return visited;
         };
         const AccessibleEventRecorder recorder;
-        QCOMPARE(walk(Qt::NoModifier), FocusOrder + QStringList{"Label16"});
+        QCOMPARE(walk(Qt::NoModifier), FocusNames + QStringList{"Label16"});
         QStringList backwards{"Label16"};
-        for (qsizetype i = FocusOrder.size() - 1; i >= 0; --i) backwards << FocusOrder[i];
+        for (qsizetype i = FocusNames.size() - 1; i >= 0; --i) backwards << FocusNames[i];
         QCOMPARE(walk(Qt::ShiftModifier), backwards);
         if (!AccessibilityBus()) QSKIP("The events need an accessibility bus");
         QStringList focused;  // each move is announced, on the control that has the focus
-        for (const QString &name : FocusOrder.mid(1) + FocusOrder.first(1) + backwards.mid(1)) focused << name + " focus";
+        for (const QString &name : FocusNames.mid(1) + FocusNames.first(1) + backwards.mid(1)) focused << name + " focus";
         QCOMPARE(ControlEvents(), focused);
     }
 
@@ -394,7 +404,7 @@ private slots:
     void keysActWhereverTheFocusIs_data()
     {
         QTest::addColumn<QString>("focus");
-        for (const QString &name : FocusOrder + QStringList{"Form1"}) QTest::newRow(qPrintable(name)) << name;
+        for (const QString &name : FocusNames + QStringList{"Form1"}) QTest::newRow(qPrintable(name)) << name;
     }
 
     void keysActWhereverTheFocusIs()
@@ -418,7 +428,7 @@ private slots:
     void focusMark_data()
     {
         QTest::addColumn<QString>("name");
-        for (const QString &name : FocusOrder) QTest::newRow(qPrintable(name)) << name;
+        for (const QString &name : FocusNames) QTest::newRow(qPrintable(name)) << name;
     }
 
     void focusMark()
@@ -951,7 +961,8 @@ private slots:
         Form form;
         form.show();
         const QRect area = form.screen()->availableGeometry();
-        const QPoint expected(std::min(301, area.right() + 1 - form.width()), std::min(142, area.bottom() + 1 - form.height()));
+        const QPoint expected(std::min(MainForm.Place.Left, area.right() + 1 - form.width()),
+                              std::min(MainForm.Place.Top, area.bottom() + 1 - form.height()));
         QCOMPARE(form.pos(), expected);
         QVERIFY(area.contains(form.frameGeometry()));
     }
@@ -963,35 +974,10 @@ private slots:
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("drags");
-        const auto row = [](const char *name, const char *parent, QRect geometry, const QString &text, bool drags) {
-            QTest::newRow(name) << name << parent << geometry << text << drags;
-        };
-        const QString up = "\u2191", down = "\u2193";
-        row("Label16", "Form1", {5, 5, 46, 18}, "Play", false);
-        row("Label17", "Form1", {55, 5, 46, 18}, "Stop", false);
-        row("Label18", "Form1", {105, 5, 46, 18}, "Save", false);
-        row("Label19", "Form1", {155, 5, 46, 18}, "WEB", false);
-        row("Label20", "Form1", {205, 5, 46, 18}, "Close", false);
-        row("Panel1", "Form1", {70, 25, 66, 56}, "", true);
-        row("Label1", "Panel1", {5, 28, 40, 18}, "440Hz", true);
-        row("Label3", "Panel1", {5, 5, 37, 18}, "Base", true);
-        row("Label8", "Panel1", {50, 25, 12, 13}, up, false);
-        row("Label9", "Panel1", {50, 38, 12, 13}, down, false);
-        row("Panel2", "Form1", {140, 25, 46, 56}, "", true);
-        row("Label2", "Panel2", {10, 28, 8, 18}, "A", true);
-        row("Label4", "Panel2", {5, 5, 37, 18}, "Note", true);
-        row("Label10", "Panel2", {30, 25, 12, 13}, up, false);
-        row("Label11", "Panel2", {30, 38, 12, 13}, down, false);
-        row("Panel3", "Form1", {190, 25, 66, 56}, "", true);
-        row("Label6", "Panel3", {15, 30, 16, 18}, "+0", true);
-        row("Label5", "Panel3", {5, 5, 55, 18}, "Octave", true);
-        row("Label12", "Panel3", {40, 25, 12, 13}, up, false);
-        row("Label13", "Panel3", {40, 38, 12, 13}, down, false);
-        row("Panel4", "Form1", {5, 25, 61, 56}, "", true);
-        row("Label7", "Panel4", {5, 5, 55, 18}, "Volume", true);
-        row("Label14", "Panel4", {40, 25, 12, 13}, up, false);
-        row("Label15", "Panel4", {40, 38, 12, 13}, down, false);
-        row("ProgressBar1", "Panel4", {5, 25, 31, 26}, "", true);
+        for (const WindowControl &control : WindowControls) {
+            QTest::newRow(control.Name) << control.Name << ControlName(control.Parent) << Geometry(control.Place)
+                                        << QString::fromUtf8(control.Caption) << !control.Click;
+        }
     }
 
     // Every control in its place with its text; the body drags the window by the
@@ -1015,7 +1001,7 @@ private slots:
         if (control->property("look") != "B") QCOMPARE(control->size(), geometry.size());  // B sizes to its text
 
         const QPoint start = form.pos();
-        QCOMPARE(start, QPoint(301, 142));
+        QCOMPARE(start, Geometry(MainForm.Place).topLeft());
         QTest::mousePress(control, Qt::LeftButton, {}, {3, 4});
         QTest::mouseMove(control, {18, 11});
         // The window moved with the mouse, so the pointer is back where it was pressed.
@@ -1028,9 +1014,10 @@ private slots:
     {
         Form form;
         form.show();
-        QCOMPARE(form.windowTitle(), "Orvessa");
+        QCOMPARE(form.objectName(), MainForm.Name);
+        QCOMPARE(form.windowTitle(), MainForm.Caption);
         QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
-        QCOMPARE(form.size(), QSize(260, 84));
+        QCOMPARE(form.size(), Geometry(MainForm.Place).size());
         QCOMPARE(form.minimumSize(), form.maximumSize());
         const auto *bar = form.findChild<QProgressBar *>("ProgressBar1");
         QCOMPARE(bar->orientation(), Qt::Vertical);

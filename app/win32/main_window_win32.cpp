@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The program's one window on the Windows API: built from its layout resource and
+// The program's one window on the Windows API: built from the table of its controls and
 // scaled to its monitor's DPI, borderless, black with lime text, moved by dragging its
 // body, driven by the shared commands through clicks on its buttons and arrows and
 // through the key map, and described to assistive technology.
 #include "commands.h"
 #include "control_accessible.h"
-#include "controls.h"
-#include "layout_template.h"
+#include "resources.h"
 #include "screen_place.h"
+#include "window_controls.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -18,10 +18,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cwctype>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,22 +31,48 @@ const COLORREF Lime = RGB(0, 255, 0);
 const COLORREF Black = RGB(0, 0, 0);
 const COLORREF FailureRed = RGB(255, 0, 0);
 
-bool IsButton(int id) { return id >= Label16 && id <= Label20; }           // look A
-bool IsArrow(int id) { return id >= Label8 && id <= Label15; }             // look D
-bool IsTitle(int id) { return id == Label3 || id == Label4 || id == Label5 || id == Label7; }  // look C
-bool IsPanel(int id) { return id >= Panel1 && id <= Panel4; }
-bool IsValue(int id) { return id == Label1 || id == Label2 || id == Label6; }  // look B
+bool IsButton(int id) { return IsKind(id, ControlKind::TextButton); }
+bool IsArrow(int id) { return IsKind(id, ControlKind::Arrow); }
+bool IsTitle(int id) { return IsKind(id, ControlKind::Title); }
+bool IsPanel(int id) { return IsKind(id, ControlKind::Panel); }
+bool IsValue(int id) { return IsKind(id, ControlKind::Value); }
 
-// The buttons and arrows in the window's reading order, the order that Tab follows.
-const int FocusOrder[] = {Label16, Label17, Label18, Label19, Label20, Label14, Label15,
-                          Label8,  Label9,  Label10, Label11, Label12, Label13};
+// The window class and style that show a control of the kind.
+const wchar_t *ClassOf(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::Panel: return L"OrvessaPanel";
+    case ControlKind::VolumeBar: return PROGRESS_CLASSW;
+    default: return L"Static";
+    }
+}
+
+DWORD StyleOf(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::TextButton:
+    case ControlKind::Arrow: return SS_CENTER | SS_NOTIFY;
+    case ControlKind::Panel: return 0;
+    case ControlKind::VolumeBar: return PBS_SMOOTH | PBS_VERTICAL;
+    default: return SS_LEFT;
+    }
+}
+
+std::wstring Wide(const char *utf8)
+{
+    std::wstring wide(std::strlen(utf8), L'\0');
+    wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8, int(wide.size()), wide.data(), int(wide.size())));
+    return wide;
+}
 
 // The layout's pixels are those of a 96 DPI screen.
 int Scaled(int pixels, int dpi) { return MulDiv(pixels, dpi, 96); }
 
-RECT Scaled(const RECT &place, int dpi)
+// A place's edges at the DPI: left, top, right, bottom.
+RECT Scaled(const ControlPlace &place, int dpi)
 {
-    return {Scaled(place.left, dpi), Scaled(place.top, dpi), Scaled(place.right, dpi), Scaled(place.bottom, dpi)};
+    return {Scaled(place.Left, dpi), Scaled(place.Top, dpi), Scaled(place.Left + place.Width, dpi),
+            Scaled(place.Top + place.Height, dpi)};
 }
 
 // The DPI the window is shown at: its monitor's where the system tells each window's
@@ -221,9 +249,7 @@ private:
 
     HWND Control(int id) const { return controls_.at(id); }
 
-    HINSTANCE instance_;
     HWND window_ = nullptr;
-    Layout layout_;
     std::map<int, HWND> controls_;
     HFONT font19_ = nullptr, font19Bold_ = nullptr, font13_ = nullptr;
     HBRUSH lime_, black_, red_;
@@ -232,8 +258,7 @@ private:
 };
 
 TForm1::TForm1(HINSTANCE instance)
-    : instance_(instance), layout_(LoadLayout(instance, Form1)), lime_(CreateSolidBrush(Lime)),
-      black_(CreateSolidBrush(Black)), red_(CreateSolidBrush(FailureRed))
+    : lime_(CreateSolidBrush(Lime)), black_(CreateSolidBrush(Black)), red_(CreateSolidBrush(FailureRed))
 {
     const INITCOMMONCONTROLSEX progress{sizeof progress, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&progress);
@@ -251,32 +276,25 @@ TForm1::TForm1(HINSTANCE instance)
     formClass.lpszClassName = L"TForm1";
     RegisterClassW(&formClass);
 
-    // The client area is the layout's size: the window has no border and no title bar,
-    // which the layout's caption would otherwise bring. It is made at the layout's
-    // place, where it learns its monitor's DPI, then scaled to it.
-    const RECT &place = layout_.Place;
-    window_ = CreateWindowExW(0, L"TForm1", layout_.Caption.c_str(), layout_.Style & ~WS_CAPTION, place.left,
-                              place.top, place.right - place.left, place.bottom - place.top, nullptr, nullptr,
-                              instance, this);
-    HWND parent = window_;
-    for (const LayoutItem &item : layout_.Items) {
-        if (IsButton(item.Id) || IsPanel(item.Id)) parent = window_;
-        const HWND control = CreateWindowExW(0, item.ClassName.c_str(), item.Text.c_str(),
-                                             item.Style | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
+    // The client area is the layout's size: the window has no border and no title bar.
+    // It is made at the layout's place, where it learns its monitor's DPI, then scaled
+    // to it.
+    const ControlPlace &place = MainForm.Place;
+    window_ = CreateWindowExW(0, L"TForm1", Wide(MainForm.Caption).c_str(), WS_POPUP, place.Left, place.Top,
+                              place.Width, place.Height, nullptr, nullptr, instance, this);
+    // Made in the table's order, the controls are read by assistive technology in it.
+    for (const WindowControl &item : WindowControls) {
+        const HWND parent = item.Parent == Form1 ? window_ : Control(item.Parent);
+        const HWND control = CreateWindowExW(0, ClassOf(item.Kind), Wide(item.Caption).c_str(),
+                                             StyleOf(item.Kind) | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
                                              HMENU(INT_PTR(item.Id)), instance, nullptr);
         controls_[item.Id] = control;
         SetWindowSubclass(control, ControlProc, 0, DWORD_PTR(this));
-        if (IsPanel(item.Id)) parent = control;
     }
-    // Assistive technology reads the controls in their order: the groups as they lie on
-    // the screen, the Volume group first, and in each its title before its value.
-    SetWindowPos(Control(Panel4), Control(Label20), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    for (int title : {Label3, Label4, Label5})
-        SetWindowPos(Control(title), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     const int dpi = DpiOf(window_);
-    const ScreenRect wanted{Scaled(place.left, dpi), Scaled(place.top, dpi), Scaled(place.right - place.left, dpi),
-                            Scaled(place.bottom - place.top, dpi)};
+    const ScreenRect wanted{Scaled(place.Left, dpi), Scaled(place.Top, dpi), Scaled(place.Width, dpi),
+                            Scaled(place.Height, dpi)};
     MONITORINFO monitor{sizeof monitor, {}, {}, 0};
     GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
     const RECT &work = monitor.rcWork;
@@ -315,7 +333,7 @@ void TForm1::LayOut(int dpi)
 {
     const HFONT old[] = {font19_, font19Bold_, font13_};
     MakeFonts(dpi);
-    for (const LayoutItem &item : layout_.Items) {
+    for (const WindowControl &item : WindowControls) {
         const RECT place = Scaled(item.Place, dpi);
         const HWND control = Control(item.Id);
         SetWindowPos(control, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
@@ -324,13 +342,13 @@ void TForm1::LayOut(int dpi)
     }
     for (HFONT font : old)
         if (font) DeleteObject(font);
-    for (int id : {Label1, Label2, Label6}) FitToText(id);
+    for (int id : {FrequencyValue, NoteValue, OctaveValue}) FitToText(id);
     InvalidateRect(window_, nullptr, TRUE);
 }
 
 void TForm1::FormCreate()
 {
-    const HWND bar = Control(ProgressBar1);
+    const HWND bar = Control(VolumeLevel);
     SendMessageW(bar, PBM_SETRANGE32, 0, 100);
     SendMessageW(bar, PBM_SETPOS, VolumeBarPosition(Settings), 0);
     SetWindowTheme(bar, L" ", L" ");  // a themed bar would keep the theme's colours
@@ -363,7 +381,7 @@ void TForm1::FitToText(int id)
 void TForm1::ShowSettings()
 {
     const std::pair<int, std::string> values[] = {
-        {Label1, FrequencyText(Settings)}, {Label2, NoteText(Settings)}, {Label6, OctaveText(Settings)}};
+        {FrequencyValue, FrequencyText(Settings)}, {NoteValue, NoteText(Settings)}, {OctaveValue, OctaveText(Settings)}};
     for (const auto &[id, text] : values) {
         char shown[32] = "";
         GetWindowTextA(Control(id), shown, sizeof shown);
@@ -372,7 +390,7 @@ void TForm1::ShowSettings()
         FitToText(id);
         NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, Control(id), OBJID_CLIENT, CHILDID_SELF);
     }
-    const HWND bar = Control(ProgressBar1);
+    const HWND bar = Control(VolumeLevel);
     if (SendMessageW(bar, PBM_SETPOS, VolumeBarPosition(Settings), 0) != VolumeBarPosition(Settings))
         NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, bar, OBJID_CLIENT, CHILDID_SELF);
 }
@@ -381,9 +399,9 @@ void TForm1::ShowSettings()
 // the reason as its description when a play started none.
 void TForm1::ShowSound()
 {
-    InvalidateRect(Control(Label16), nullptr, TRUE);
-    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, Control(Label16), OBJID_CLIENT, CHILDID_SELF);
-    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, Control(Label16), OBJID_CLIENT, CHILDID_SELF);
+    InvalidateRect(Control(PlayButton), nullptr, TRUE);
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, Control(PlayButton), OBJID_CLIENT, CHILDID_SELF);
+    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, Control(PlayButton), OBJID_CLIENT, CHILDID_SELF);
 }
 
 std::string TForm1::AskSaveName()
@@ -411,29 +429,16 @@ bool TForm1::OpenWebPage(const std::string &address)
 
 void TForm1::Click(int id)
 {
-    switch (id) {
-    case Label16: play(); break;
-    case Label17: stop(); break;
-    case Label18: save(); break;
-    case Label19: openweb(); break;
-    case Label20: closeproc(); break;
-    case Label8: TuningUp(); break;
-    case Label9: TuningDown(); break;
-    case Label10: NoteUp(); break;
-    case Label11: NoteDown(); break;
-    case Label12: OctUp(); break;
-    case Label13: OctDown(); break;
-    case Label14: VolUp(); break;
-    case Label15: VolDown(); break;
-    }
+    const WindowControl *control = ControlWithId(id);
+    if (control && control->Click) (this->*control->Click)();
 }
 
 HBRUSH TForm1::ControlColours(HDC dc, int id)
 {
     COLORREF text = Lime, background = Black;
     if (IsButton(id) || IsArrow(id)) std::swap(text, background);
-    if (id == Label16 && Sound.Playing) std::swap(text, background);
-    if (id == Label16 && !Sound.Playing && !Sound.Failure.empty()) background = FailureRed;
+    if (id == PlayButton && Sound.Playing) std::swap(text, background);
+    if (id == PlayButton && !Sound.Playing && !Sound.Failure.empty()) background = FailureRed;
     if (IsArrow(id) && GetFocus() == Control(id)) std::swap(text, background);  // the focus mark's inside
     SetTextColor(dc, text);
     SetBkColor(dc, background);
@@ -496,11 +501,14 @@ void TForm1::PaintFocusMark()
 // previous button or arrow in the reading order, round and round.
 void TForm1::MoveFocus(int id, bool back)
 {
-    const int count = int(std::size(FocusOrder));
-    const int *at = std::find(std::begin(FocusOrder), std::end(FocusOrder), id);
-    int index = at == std::end(FocusOrder) ? (back ? 0 : count - 1) : int(at - std::begin(FocusOrder));
+    std::vector<int> order;
+    for (const WindowControl &control : WindowControls)
+        if (control.Click) order.push_back(control.Id);
+    const int count = int(order.size());
+    const auto at = std::find(order.begin(), order.end(), id);
+    int index = at == order.end() ? (back ? 0 : count - 1) : int(at - order.begin());
     index = (index + (back ? count - 1 : 1)) % count;
-    SetFocus(Control(FocusOrder[index]));
+    SetFocus(Control(order[index]));
 }
 
 // Draws a control's focus mark anew as it gains or loses the focus.
@@ -515,26 +523,27 @@ void TForm1::ShowFocus(HWND control)
     InvalidateRect(window_, &around, TRUE);
 }
 
-// A control's accessible name: its text, or the name the layout gives it; a value's
+// A control's accessible name: its text, or the name the table gives it; a value's
 // is its group's name and the value.
 std::wstring TForm1::NameOf(int id)
 {
     wchar_t text[64];
     const std::wstring shown(text, GetWindowTextW(Control(id), text, 64));
     if (IsValue(id)) return NameOf(GetDlgCtrlID(GetParent(Control(id)))) + L" " + shown;
-    return LoadStringW(instance_, UINT(id), text, 64) > 0 ? text : shown;
+    const char *named = ControlWithId(id)->AccessibleName;
+    return named ? Wide(named) : shown;
 }
 
 AccessibleFacts TForm1::FactsOf(int id)
 {
     if (IsPanel(id)) return {NameOf(id), ROLE_SYSTEM_GROUPING, 0, L"", L""};
-    if (id == ProgressBar1) {
+    if (id == VolumeLevel) {
         const auto position = SendMessageW(Control(id), PBM_GETPOS, 0, 0);
         return {NameOf(id), ROLE_SYSTEM_PROGRESSBAR, STATE_SYSTEM_READONLY, L"", std::to_wstring(position)};
     }
     if (!IsButton(id) && !IsArrow(id)) return {NameOf(id), ROLE_SYSTEM_STATICTEXT, STATE_SYSTEM_READONLY, L"", L""};
     const long focus = STATE_SYSTEM_FOCUSABLE | (GetFocus() == Control(id) ? STATE_SYSTEM_FOCUSED : 0);
-    if (id != Label16) return {NameOf(id), ROLE_SYSTEM_PUSHBUTTON, focus, L"", L""};
+    if (id != PlayButton) return {NameOf(id), ROLE_SYSTEM_PUSHBUTTON, focus, L"", L""};
     std::wstring failure(Sound.Failure.size(), L'\0');
     failure.resize(MultiByteToWideChar(CP_ACP, 0, Sound.Failure.data(), int(Sound.Failure.size()), failure.data(),
                                        int(failure.size())));
@@ -630,14 +639,14 @@ LRESULT CALLBACK TForm1::ControlProc(HWND control, UINT message, WPARAM wParam, 
     const int id = GetDlgCtrlID(control);
     switch (message) {
     case WM_ERASEBKGND:
-        if (IsPanel(id) || id == ProgressBar1) break;
+        if (IsPanel(id) || id == VolumeLevel) break;
         return 1;  // painted whole with its text
     case WM_PAINT:
-        if (IsPanel(id) || id == ProgressBar1) break;
+        if (IsPanel(id) || id == VolumeLevel) break;
         self.PaintLabel(control);
         return 0;
     case WM_NCHITTEST:
-        if (id == ProgressBar1) return HTTRANSPARENT;
+        if (id == VolumeLevel) return HTTRANSPARENT;
         break;
     // A focused button or arrow: Tab moves on, Enter presses it, and every character
     // goes to the window's key map.
@@ -671,7 +680,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     TForm1 form(instance);
     ShowWindow(form.Window(), show);
     SetForegroundWindow(form.Window());
-    SetFocus(GetDlgItem(form.Window(), Label16));  // the keyboard starts on the first button
+    SetFocus(GetDlgItem(form.Window(), PlayButton));  // the keyboard starts on the first button
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

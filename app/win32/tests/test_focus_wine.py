@@ -15,8 +15,6 @@ import time
 
 from test_window_wine import Session
 
-FOCUS_ORDER = ["Label16", "Label17", "Label18", "Label19", "Label20", "Label14", "Label15",
-               "Label8", "Label9", "Label10", "Label11", "Label12", "Label13"]
 STATE_SYSTEM_FOCUSED = 0x4
 
 
@@ -44,13 +42,14 @@ def press(session, key):
 def check_focus(session):
     faults = []
     session.start()
+    order = session.controls.focus_order
     walk = [focused(session)]
-    for key in ["Tab"] * len(FOCUS_ORDER) + ["shift+Tab"]:
+    for key in ["Tab"] * len(order) + ["shift+Tab"]:
         before = walk[-1]
         press(session, key)
         walk.append(wait_for(lambda: (lambda now: now if now != before else None)(focused(session))) or before)
     print("focus:", " ".join(",".join(names) or "none" for names in walk))
-    expected = [[name] for name in FOCUS_ORDER + ["Label16", "Label13"]]
+    expected = [[name] for name in order + [order[0], order[-1]]]
     if walk != expected:
         faults.append(f"the focus went {walk}, expected {expected}")
     # On Octave down: space sounds the tone, Enter steps the octave down and re-sounds it.

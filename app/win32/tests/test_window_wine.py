@@ -12,6 +12,7 @@ Usage: test_window_wine.py DIRECTORY [SCREENSHOT_DIRECTORY]
 DIRECTORY holds Orvessa.exe, the stand-in quelmo_wav.dll, window_probe.exe and
 binding_cases_table.exe; the window is saved as window-<DPI>.png at each DPI in
 SCREENSHOT_DIRECTORY."""
+import csv
 import json
 import os
 import subprocess
@@ -21,36 +22,8 @@ import time
 
 from x_screen import Screen
 
-PLACE = (301, 142)
-UP, DOWN = "\u2191", "\u2193"
-# name: parent, left, top, width, height, text
-LAYOUT = {
-    "Label16": ("Form1", 5, 5, 46, 18, "Play"),
-    "Label17": ("Form1", 55, 5, 46, 18, "Stop"),
-    "Label18": ("Form1", 105, 5, 46, 18, "Save"),
-    "Label19": ("Form1", 155, 5, 46, 18, "WEB"),
-    "Label20": ("Form1", 205, 5, 46, 18, "Close"),
-    "Panel1": ("Form1", 70, 25, 66, 56, ""),
-    "Label1": ("Panel1", 5, 28, None, None, "440Hz"),
-    "Label3": ("Panel1", 5, 5, 37, 18, "Base"),
-    "Label8": ("Panel1", 50, 25, 12, 13, UP),
-    "Label9": ("Panel1", 50, 38, 12, 13, DOWN),
-    "Panel2": ("Form1", 140, 25, 46, 56, ""),
-    "Label2": ("Panel2", 10, 28, None, None, "A"),
-    "Label4": ("Panel2", 5, 5, 37, 18, "Note"),
-    "Label10": ("Panel2", 30, 25, 12, 13, UP),
-    "Label11": ("Panel2", 30, 38, 12, 13, DOWN),
-    "Panel3": ("Form1", 190, 25, 66, 56, ""),
-    "Label6": ("Panel3", 15, 30, None, None, "+0"),
-    "Label5": ("Panel3", 5, 5, 55, 18, "Octave"),
-    "Label12": ("Panel3", 40, 25, 12, 13, UP),
-    "Label13": ("Panel3", 40, 38, 12, 13, DOWN),
-    "Panel4": ("Form1", 5, 25, 61, 56, ""),
-    "Label7": ("Panel4", 5, 5, 55, 18, "Volume"),
-    "Label14": ("Panel4", 40, 25, 12, 13, UP),
-    "Label15": ("Panel4", 40, 38, 12, 13, DOWN),
-    "ProgressBar1": ("Panel4", 5, 25, 31, 26, ""),
-}
+# The table of the window's controls that the program is built from.
+CONTROLS_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "window_controls.csv")
 WS_CAPTION, WS_THICKFRAME, WS_SYSMENU = 0x00C00000, 0x00040000, 0x00080000
 LIME, BLACK = (0, 255, 0), (0, 0, 0)
 SCREEN = (1024, 768)
@@ -61,10 +34,6 @@ DPIS = {
     144: [452, 213, 390, 126],
     192: [504, 284, 520, 168],
 }
-BUTTONS = ("Label16", "Label17", "Label18", "Label19", "Label20")
-ARROWS = tuple(f"Label{n}" for n in range(8, 16))
-TITLES, VALUES = ("Label3", "Label4", "Label5", "Label7"), ("Label1", "Label2", "Label6")
-PANELS = ("Panel1", "Panel2", "Panel3", "Panel4")
 # What assistive technology is told: each control's name and role (push button 43,
 # static text 41, grouping 20, progress bar 48), in the order it reads them.
 ACCESSIBLE = [
@@ -82,6 +51,24 @@ ACCESSIBLE = [
 STATE_SYSTEM_PRESSED = 0x8
 # The Wine loader for the build under test (its emulator); Debian's "wine" otherwise.
 WINE = os.environ.get("WINE", "wine")
+
+
+class Controls:
+    """The table of the window's controls that the program is built from: the window's
+    place, each control's row by its name, and the buttons and arrows in the table's
+    order, the order of the focus."""
+
+    def __init__(self, path):
+        with open(path, encoding="utf-8") as table:
+            rows = list(csv.DictReader(line for line in table if not line.startswith("#")))
+        for row in rows:
+            row["place"] = [int(row[k]) for k in ("left", "top", "width", "height")]
+        self.place = next(row["place"] for row in rows if row["kind"] == "Window")
+        self.layout = {row["name"]: row for row in rows if row["kind"] != "Window"}
+        self.focus_order = [row["name"] for row in rows if row["click"]]
+
+    def of_kind(self, *kinds):
+        return tuple(name for name, control in self.layout.items() if control["kind"] in kinds)
 
 
 class Session:
@@ -113,6 +100,7 @@ class Session:
                            timeout=60)
         self.errors = os.path.join(workdir, "errors.txt")
         self.program = None
+        self.controls = Controls(CONTROLS_TABLE)
 
     def close(self):
         self.stop()
@@ -206,14 +194,15 @@ def ink(screen, box, colour):
     return sorted({y for _, y in points}), sorted({x for x, _ in points})
 
 
-def check_texts(screen, shown, faults):
+def check_texts(screen, shown, controls, faults):
     """Every text whole, none of its ink on its control's edge; the buttons' captions on
     one line centred in their height, each centred in its width, as each arrow is in
     its box."""
+    buttons, arrows = controls.of_kind("TextButton"), controls.of_kind("Arrow")
     rows_of_buttons = []
-    for name in BUTTONS + ARROWS + TITLES + VALUES:
+    for name in controls.of_kind("TextButton", "Arrow", "Title", "Value"):
         box = shown[name]["screen"]
-        rows, columns = ink(screen, box, BLACK if name in BUTTONS + ARROWS else LIME)
+        rows, columns = ink(screen, box, BLACK if name in buttons + arrows else LIME)
         if not rows:
             faults.append(f"{name}: no text to be seen")
             continue
@@ -222,11 +211,11 @@ def check_texts(screen, shown, faults):
                    "right": width - 1 - columns[-1]}
         if min(margins.values()) < 1:
             faults.append(f"{name} ({shown[name]['text']!r}): ink on its edge, margins {margins}")
-        if name in BUTTONS + ARROWS and abs(margins["left"] - margins["right"]) > 1:
+        if name in buttons + arrows and abs(margins["left"] - margins["right"]) > 1:
             faults.append(f"{name} ({shown[name]['text']!r}): not centred across, margins {margins}")
-        if name in ARROWS and abs(margins["top"] - margins["bottom"]) > 1:
+        if name in arrows and abs(margins["top"] - margins["bottom"]) > 1:
             faults.append(f"{name}: not centred down, margins {margins}")
-        if name in BUTTONS:
+        if name in buttons:
             rows_of_buttons.append((rows[0], height - 1 - rows[-1]))
     if rows_of_buttons:
         top, bottom = min(r[0] for r in rows_of_buttons), min(r[1] for r in rows_of_buttons)
@@ -258,7 +247,11 @@ def check_window(session, screenshot, faults, dpi=96):
         faults.append(f"at {dpi} DPI: window at {shown['window']}, client {shown['client']}")
     if shown["caption"] != "Orvessa" or shown["style"] & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU):
         faults.append(f"caption {shown['caption']!r}, style {shown['style']:#x}")
-    for name, (parent, left, top, width, height, text) in LAYOUT.items():
+    for name, listed in session.controls.layout.items():
+        left, top, width, height = listed["place"]
+        if listed["kind"] == "Value":
+            width = height = None  # as wide as its text
+        parent, text = listed["parent"], listed["caption"]
         control = shown.get(name)
         if control is None:
             faults.append(f"{name} missing")
@@ -294,7 +287,7 @@ def check_window(session, screenshot, faults, dpi=96):
         if screen.pixel(*point) != colour:
             faults.append(f"at {dpi} DPI, {what} at {point} is {screen.pixel(*point)}, not {colour}")
     errors = len(faults)
-    check_texts(screen, shown, faults)
+    check_texts(screen, shown, session.controls, faults)
     faults[errors:] = [f"at {dpi} DPI, {fault}" for fault in faults[errors:]]
     session.stop()
 
@@ -390,7 +383,8 @@ def check_drag(session, faults):
         session.xdotool("mouseup", 1)
         time.sleep(0.3)
         place = session.probe().get("window", [])[:2]
-        expected = [PLACE[0] + 40, PLACE[1] + 20] if moves else list(PLACE)
+        start = session.controls.place[:2]
+        expected = [start[0] + 40, start[1] + 20] if moves else start
         if place != expected:
             faults.append(f"drag on {name}: window at {place}, expected {expected}")
         session.stop()

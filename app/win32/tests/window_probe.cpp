@@ -6,7 +6,7 @@
 // "window_probe version FILE" prints a program's file and product versions instead,
 // "window_probe manifest FILE ID" its manifest resource, and "window_probe events
 // SECONDS" the accessibility events the window fires for Play in that time, a line each.
-#include "controls.h"
+#include "window_controls.h"
 
 #include <windows.h>
 #include <commctrl.h>
