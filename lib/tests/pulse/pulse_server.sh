@@ -157,15 +157,18 @@ stop_sound_server() {
   sound_server_pids=()
 }
 
-# add_reference_sink: a second null sink, "reference", beside "capture", for a minimal
-# client of the tests' own to sound into while the library sounds into "capture"; on
-# PipeWire, a node of the daemon's as "capture" is.
+# add_reference_sink [GROUP]: a second null sink, "reference", beside "capture", for a
+# minimal client of the tests' own to sound into while the library sounds into "capture";
+# on PipeWire, a node of the daemon's as "capture" is, in the node group GROUP:
+# "null-sinks" (the default), capture's own, so that capture drives both in one graph,
+# or another, so that it drives a graph of its own.
 add_reference_sink() {
+  local group=${1:-null-sinks}
   if [ -n "${PIPEWIRE_RUNTIME_DIR:-}" ]; then
-    pw-cli create-node adapter '{ factory.name = support.null-audio-sink node.name = reference
+    pw-cli create-node adapter "{ factory.name = support.null-audio-sink node.name = reference
       node.description = reference media.class = Audio/Sink audio.position = [ MONO ]
-      node.group = null-sinks priority.driver = 1
-      object.linger = true }' >/dev/null || return 1
+      node.group = $group priority.driver = 1
+      object.linger = true }" >/dev/null || return 1
     wait_for bash -c 'pw-cli ls Node | grep -q "node.name = \"reference\""'
   else
     pactl load-module module-null-sink sink_name=reference format=s16le rate=44100 channels=1 \
