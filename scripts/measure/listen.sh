@@ -6,13 +6,14 @@
 # call-to-sound latency, pitch and level errors; beside the library, a minimal client of
 # the tests' own sounds a steady tone into a sink of its own, to tell the machine's
 # dropouts from the player's.
-# Usage: listen.sh [--windows] [--server pulseaudio|pipewire] [--load [HOGS]] [--apart]
-#                  [--calls] [SCENARIO]
+# Usage: listen.sh [--windows] [--server pulseaudio|pipewire] [--load [HOGS]]
+#                  [--apart] [--calls] [SCENARIO]
 #   --server: PulseAudio's own server (the default), or PipeWire with its pulse server;
 #   --load runs HOGS CPU hogs at nice 0 meanwhile (stress-ng; twice as many as cores
 #   unless told);
 #   --apart: through PipeWire, the reference's sink is driven in a graph of its own, so
-#   that nothing holds the library's graph at a short cycle;
+#   that nothing holds the library's graph at a short cycle (the recorder keeps it
+#   running at its default cycle, as another program playing would);
 #   --calls prints every call's latency, and how long each tone was heard against its
 #   start's and stop's spacing;
 #   SCENARIO: those whose names hold it; the long ones ("changes and hold", "start after
