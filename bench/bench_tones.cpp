@@ -54,9 +54,10 @@ void ExactLoop(benchmark::State &state, bool decaying, double Freq, double Len)
 void Make(benchmark::State &state, bool decaying, double Freq, double Len)
 {
     for (auto _ : state) {
-        const int failed = decaying ? MakeAttSinWav(Freq, Len, Vol) : MakeSinWav(Freq, Len, Vol);
+        SharedWav image;
+        const int failed = decaying ? MakeAttSinWav(Freq, Len, Vol, image) : MakeSinWav(Freq, Len, Vol, image);
         if (failed) state.SkipWithError("make failed");
-        benchmark::DoNotOptimize(WavImage->data());
+        benchmark::DoNotOptimize(image->data());
     }
     PerSample(state, Samples(Len));
 }
@@ -112,8 +113,9 @@ void RendererPlay(benchmark::State &state, bool deviceSide)
     const double pitches[] = {440.0, 466.1637615180899};
     std::vector<ToneRequest> requests;
     for (double Freq : pitches) {
-        MakeSinWav(Freq, FitLength(Length(Freq), Freq), Vol);
-        requests.push_back({WavImage, true, Freq, Vol});
+        SharedWav image;
+        MakeSinWav(Freq, FitLength(Length(Freq), Freq), Vol, image);
+        requests.push_back({image, true, Freq, Vol});
     }
     renderer.Play(requests[0]);
     renderer.Render(block, 256);

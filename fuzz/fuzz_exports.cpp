@@ -201,7 +201,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto file = after.find(scenario.written);
     Expect(file != after.end() && file->second.size() == 5 + 44 + 2 * static_cast<size_t>(n),
            "the saved file holds 44 + 2n bytes", scenario);
-    const std::string image(WavImage->begin(), WavImage->end());
+    SharedWav made;  // the library's image of the same tone, made again here
+    const int remade =
+        steady ? MakeSinWav(Freq, FitLength(Len, Freq), Vol, made) : MakeAttSinWav(Freq, Len, Vol, made);
+    Expect(remade == 0 && made, "the saved tone can be made again", scenario);
+    const std::string image = made ? std::string(made->begin(), made->end()) : std::string();
     Expect(file->second.compare(5, std::string::npos, image) == 0, "the saved file holds the image", scenario);
     Snapshot expected = before;
     expected[scenario.written] = file->second;

@@ -15,14 +15,11 @@ source scripts/lib/wine-session.sh
 jobs=$(nproc)
 mkdir -p dist
 for bits in 32 64; do
-  toolchain=i686
-  [ $bits = 64 ] && toolchain=x86_64
   # Without a loader that runs here (where the kernel runs no 32-bit code, the 32-bit one
   # runs under QEMU: scripts/lib/wine32-emulated.sh), the build registers none of its tests
   # that need Windows.
   loader=$(wine_loader $bits) || loader=
-  cmake -S . -B build-win$bits -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-$toolchain.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$loader"
+  cmake --preset win$bits -DCMAKE_CROSSCOMPILING_EMULATOR="$loader"
   cmake --build build-win$bits -j "$jobs"
   (cd build-win$bits && cpack)
   cp build-win$bits/quelmo_wav-*-win$bits.zip dist/

@@ -9,10 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DORVESSA_BUILD_APP=OFF -DBUILD_TESTING=OFF -DORVESSA_BUILD_FUZZ=ON \
-  -DORVESSA_SANITIZE=fuzzer-no-link,address,undefined
+cmake --preset fuzz
 cmake --build build-fuzz --target fuzz_exports -j "$(nproc)"
 mkdir -p build-fuzz/corpus
 build-fuzz/fuzz/fuzz_exports -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \

@@ -12,7 +12,6 @@ bash scripts/install-deps.sh --package
 build=${1:-build-deb}
 shift $(($# > 0 ? 1 : 0))
 eval "$(dpkg-buildflags --export=sh)"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-  -DBUILD_TESTING=OFF "$@"
+cmake --preset deb -B "$build" "$@"
 cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 (cd "$build" && cpack -G DEB)

@@ -140,6 +140,6 @@ run_inside() {
 echo "Debian $(cat "$root/etc/debian_version") in $root"
 # A run ended while dpkg installed leaves the chroot's packages to be configured first.
 run_inside "dpkg --configure -a && bash scripts/install-deps.sh --tests"
-run_inside "cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON"
+run_inside "cmake --preset dev"
 run_inside "cmake --build build -j $jobs"
 run_inside "ctest --test-dir build --output-on-failure -j $jobs$ctest_arguments"

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+cmake --preset dev
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 bash scripts/test-debian13.sh "$jobs"
@@ -18,8 +18,7 @@ bash scripts/test-debian13.sh "$jobs"
 # ThreadSanitizer cannot map its shadow memory beside a fully randomised address space
 # on kernels with more random mmap bits (as on Ubuntu 24.04): run it without ASLR.
 for sanitizer in address thread undefined; do
-  cmake -S . -B "build-$sanitizer" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DORVESSA_BUILD_APP=OFF -DORVESSA_SANITIZE="$sanitizer"
+  cmake --preset "$sanitizer"
   cmake --build "build-$sanitizer" -j "$jobs"
   setarch "$(uname -m)" -R ctest --test-dir "build-$sanitizer" --output-on-failure -L sanitize
 done

@@ -1,33 +1,26 @@
 // SPDX-License-Identifier: MIT
-// The library's unit: the tone images and the four exports.
+// The library's unit: the tone images and the four exports. Each call makes its image in
+// a buffer of its own, WavImage, and writes or plays that one; calls share nothing here
+// (the player takes them side by side: a failed start withdraws only its own sound, and
+// a stop never waits behind a play). A saved image is freed as its save returns, a
+// played one once the player has done with it.
 #include "quelmo_wav.h"
 
 #include <cerrno>
 #include <cmath>
-#include <mutex>
 #include <new>
 #include <system_error>
 
 #include "platform/failure.h"
 #include "files/file_writer.h"
 #include "platform/floating_point.h"
-#include "platform/fork_safety.h"
 #include "sound/sound_player.h"
 #include "tones/tone_image.h"
 #include "tones/tone_samples.h"
 
-SharedWav WavImage;
 thread_local bool Making = false;
 
 namespace {
-
-// Each call makes its image in a buffer of its own and writes or plays that one; only
-// the hand-over of the last image made is shared (the player takes calls side by side: a
-// failed start withdraws only its own sound, and a stop never waits behind a play).
-std::mutex ImageLock;  // guards WavImage
-
-// A child forked while another thread holds one of them finds it free.
-const bool LocksHeldAcrossFork = (HoldAcrossFork(ImageLock), true);
 
 // The most samples whose image sizes still fit the header's 32-bit fields.
 constexpr int64_t MaxSamples = (0xFFFFFFFFLL - 36) / 2;
@@ -65,8 +58,8 @@ int CountSamples(double Freq, double Len, double Vol, int32_t &n)
     return 0;
 }
 
-// Makes the image into made, which then also becomes WavImage.
-int Make(double Freq, double Len, double Vol, SampleFill fill, SharedWav &made)
+// Makes the image into WavImage.
+int Make(double Freq, double Len, double Vol, SampleFill fill, SharedWav &WavImage)
 {
     int32_t n = 0;
     if (const int refused = CountSamples(Freq, Len, Vol, n)) return refused;
@@ -76,14 +69,12 @@ int Make(double Freq, double Len, double Vol, SampleFill fill, SharedWav &made)
         auto image = std::make_shared<WavBuffer>(WavHeaderSize + 2 * static_cast<size_t>(n));
         WriteHeader(image->data(), n);
         fill(image->data() + WavHeaderSize, n, Freq, Vol);
-        made = std::move(image);
+        WavImage = std::move(image);
     } catch (const std::bad_alloc &) {
         Making = false;
         return ENOMEM;
     }
     Making = false;
-    const std::lock_guard<std::mutex> lock(ImageLock);
-    WavImage = made;  // the player holds its own reference to what it plays
     return 0;
 }
 
@@ -107,9 +98,9 @@ int32_t SaveStop()
 
 int32_t Play(SampleFill fill, bool loop, double Freq, double Len, double Vol)
 {
-    SharedWav image;
-    if (const int madeError = Make(Freq, Len, Vol, fill, image)) return Fail(madeError);
-    const int playError = PlayerPlay({std::move(image), loop, Freq, Vol});
+    SharedWav WavImage;
+    if (const int madeError = Make(Freq, Len, Vol, fill, WavImage)) return Fail(madeError);
+    const int playError = PlayerPlay({std::move(WavImage), loop, Freq, Vol});
     return playError ? Fail(playError) : 1;
 }
 
@@ -122,9 +113,9 @@ int32_t Save(const char *FileName, SampleFill fill, double Freq, double Len, dou
     if (const int refused = CountSamples(Freq, Len, Vol, n)) return Fail(refused);
     OwnedReplacement file = BeginReplacing(FileName);
     if (!file) return 0;
-    SharedWav image;
-    if (const int madeError = Make(Freq, Len, Vol, fill, image)) return Fail(madeError);
-    return CommitReplacement(std::move(file), image->data(), image->size()) ? -1 : 0;
+    SharedWav WavImage;
+    if (const int madeError = Make(Freq, Len, Vol, fill, WavImage)) return Fail(madeError);
+    return CommitReplacement(std::move(file), WavImage->data(), WavImage->size()) ? -1 : 0;
 }
 
 // Runs an export's work, turning whatever the C++ code below throws into a failure
@@ -150,16 +141,14 @@ double FitLength(double Len, double Freq)
     return static_cast<double>(truncl(Freq) * (static_cast<long double>(Len) / Freq));
 }
 
-int MakeSinWav(double Freq, double Len, double Vol)
+int MakeSinWav(double Freq, double Len, double Vol, SharedWav &WavImage)
 {
-    SharedWav image;
-    return Make(Freq, Len, Vol, FillSteady, image);
+    return Make(Freq, Len, Vol, FillSteady, WavImage);
 }
 
-int MakeAttSinWav(double Freq, double Len, double Vol)
+int MakeAttSinWav(double Freq, double Len, double Vol, SharedWav &WavImage)
 {
-    SharedWav image;
-    return Make(Freq, Len, Vol, FillDecaying, image);
+    return Make(Freq, Len, Vol, FillDecaying, WavImage);
 }
 
 extern "C" {

@@ -7,10 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "sound/sound_player.h"
+
+// What a test sets and sees of the outputs that one opener opens.
 struct FakeOutput {
     // Set by the test.
     std::atomic<bool> available{true};          // false: opening fails
@@ -22,9 +26,18 @@ struct FakeOutput {
     std::atomic<bool> lost{false};              // set by the test, cleared by a new open
     std::mutex mutex;
     std::vector<int16_t> pulled;                // every sample pulled, in order
+
+    size_t Pulled();
+    // The samples pulled from `from` on.
+    std::vector<int16_t> PulledFrom(size_t from);
 };
 
-extern FakeOutput Output;
+// Opens outputs that report to output; it and they hold output, so a keeper left behind
+// by its player still finds it.
+AudioDeviceOpener FakeOpener(std::shared_ptr<FakeOutput> output);
+
+// The outputs of the process's own player, the one the exports play through.
+extern const std::shared_ptr<FakeOutput> ProcessOutput;
 
 // Polls until condition holds, for up to limit; returns whether it held.
 template <typename Condition>

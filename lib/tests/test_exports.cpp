@@ -9,12 +9,14 @@
 
 #include "quelmo_wav.h"
 #include "test_files.h"
+#include "made_tones.h"
 #include "tones/tone_image.h"
 #include "tones/tone_samples.h"
 
 namespace {
 
 using SaveFunction = int32_t (*)(const char *, double, double, double);
+using MadeFunction = SharedWav (*)(double Freq, double Len, double Vol);
 
 // Reads a WAV file with Python's wave module: "channels width rate frames compression"
 // followed by the first three samples.
@@ -48,16 +50,18 @@ TEST_F(Exports, SaveWritesTheImageAsAWavFile)
     const struct {
         const char *name;
         SaveFunction save;
+        MadeFunction made;
         double Freq, Len;
         size_t bytes;
         const char *readBack;
     } cases[] = {
-        {"steady 3 s", SaveSinWav, 440, 3.0, 264644, "1 2 44100 132300 NONE 0 821 1639\n"},
-        {"steady, length fitted", SaveSinWav, 466.1637615180899, 1.0, 88212, "1 2 44100 44084 NONE 0 870 1736\n"},
-        {"decaying", SaveAttSinWav, 440, 1.0, 88244, "1 2 44100 44100 NONE 0 131 262\n"},
-        {"decaying, length not fitted", SaveAttSinWav, 466.1637615180899, 1.0, 88244,
+        {"steady 3 s", SaveSinWav, SteadyImage, 440, 3.0, 264644, "1 2 44100 132300 NONE 0 821 1639\n"},
+        {"steady, length fitted", SaveSinWav, SteadyImage, 466.1637615180899, 1.0, 88212,
+         "1 2 44100 44084 NONE 0 870 1736\n"},
+        {"decaying", SaveAttSinWav, DecayingImage, 440, 1.0, 88244, "1 2 44100 44100 NONE 0 131 262\n"},
+        {"decaying, length not fitted", SaveAttSinWav, DecayingImage, 466.1637615180899, 1.0, 88244,
          "1 2 44100 44100 NONE 0 139 278\n"},
-        {"no samples", SaveSinWav, 0.5, 1.0, 44, "1 2 44100 0 NONE\n"},
+        {"no samples", SaveSinWav, SteadyImage, 0.5, 1.0, 44, "1 2 44100 0 NONE\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,10 +69,22 @@ TEST_F(Exports, SaveWritesTheImageAsAWavFile)
         ASSERT_EQ(c.save(path.c_str(), c.Freq, c.Len, 0.4), -1);
         const Bytes file = ReadFile(path);
         EXPECT_EQ(file.size(), c.bytes);
-        EXPECT_EQ(file, *WavImage);
+        EXPECT_EQ(file, *c.made(c.Freq, c.Len, 0.4));
         EXPECT_EQ(ReadBackWithPython(path), c.readBack);
     }
     EXPECT_EQ(Listing(), std::set<std::string>{"tone.wav"});
+}
+
+// However long, a save's image is freed as the save returns: here 600 s, 53 MB.
+TEST_F(Exports, ASaveKeepsNoImageOnceItReturns)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back for a while";
+#endif
+    const MemoryRise memory;
+    ASSERT_EQ(SaveSinWav(Path("tone.wav").c_str(), 440, 600, 0.4), -1);
+    EXPECT_GT(memory.PeakKiB(), 50000) << "the image was made";
+    EXPECT_LT(memory.NowKiB(), 5000) << "and is held no more";
 }
 
 // At full volume the decaying tone's envelope would grow without bound past the tone's
@@ -92,15 +108,15 @@ TEST_F(Exports, DecayingToneOfAFewSamplesAtFullVolume)
 TEST_F(Exports, ZeroFrequencyOnlyStops)
 {
     const std::string path = Path("tone.wav");
-    ASSERT_EQ(MakeSinWav(440, 0.1, 0.4), 0);
-    const SharedWav before = WavImage;
+    const double Len = 48695;  // an image of 4 GiB, were one made
+    const MemoryRise memory;
     // A save's true result has all bits set, a play's is nonzero: no file is written.
-    EXPECT_EQ(SaveSinWav(path.c_str(), 0.0, 3.0, 0.4), -1);
-    EXPECT_EQ(SaveAttSinWav(path.c_str(), 0.0, 3.0, 0.4), -1);
-    EXPECT_EQ(SaveSinWav(nullptr, 0.0, 3.0, 0.4), -1);
-    EXPECT_NE(PlaySinWav(0.0, 3.0, 0.4), 0);
-    EXPECT_NE(PlayAttSinWav(-0.0, 3.0, 0.4), 0);
-    EXPECT_EQ(WavImage, before);
+    EXPECT_EQ(SaveSinWav(path.c_str(), 0.0, Len, 0.4), -1);
+    EXPECT_EQ(SaveAttSinWav(path.c_str(), 0.0, Len, 0.4), -1);
+    EXPECT_EQ(SaveSinWav(nullptr, 0.0, Len, 0.4), -1);
+    EXPECT_NE(PlaySinWav(0.0, Len, 0.4), 0);
+    EXPECT_NE(PlayAttSinWav(-0.0, Len, 0.4), 0);
+    EXPECT_LT(memory.PeakKiB(), 1 << 20) << "no image was made";
     EXPECT_TRUE(Listing().empty());
 }
 

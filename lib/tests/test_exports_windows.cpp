@@ -15,7 +15,7 @@
 
 #include "quelmo_wav.h"
 #include "test_files.h"
-#include "tones/tone_image.h"
+#include "made_tones.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +34,7 @@ TEST_F(Exports, SaveReplacesAnExistingFile)
     const std::string path = dir_.Path("old.wav");
     WriteFile(path, std::string(300000, 'x'));
     ASSERT_EQ(SaveSinWav(path.c_str(), 440, 1.0, 0.4), -1);
-    EXPECT_EQ(ReadFile(path), *WavImage);
+    EXPECT_EQ(ReadFile(path), *SteadyImage(440, 1.0, 0.4));
     EXPECT_EQ(dir_.Listing(), std::set<std::string>{"old.wav"});
 }
 
@@ -46,7 +46,7 @@ TEST_F(Exports, FileNameIsInTheSystemCodePage)
     // Joined as bytes: std::filesystem would take the name for UTF-8.
     const std::string path = dir_.Path("") + name;
     ASSERT_EQ(SaveSinWav(path.c_str(), 440, 0.5, 0.4), -1);
-    EXPECT_EQ(ReadFile(path), *WavImage);
+    EXPECT_EQ(ReadFile(path), *SteadyImage(440, 0.5, 0.4));
     EXPECT_TRUE(fs::exists(fs::path(dir_.Path("")) / wide));
 }
 
@@ -99,14 +99,13 @@ TEST_F(Exports, ReadOnlyFileIsRefusedBeforeTheToneIsMade)
     const std::string path = dir_.Path("read-only.wav");
     WriteFile(path, "old");
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-    ASSERT_EQ(MakeSinWav(440, 0.1, 0.4), 0);
-    const SharedWav before = WavImage;
+    // An image of 4 GiB, were it made: more than a 32-bit process can have.
+    const double Len = 48695;
     for (SaveFunction save : {SaveSinWav, SaveAttSinWav}) {
         SetLastError(0);
-        EXPECT_EQ(save(path.c_str(), 440, 1.0, 0.4), 0);
+        EXPECT_EQ(save(path.c_str(), 440, Len, 0.4), 0);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
-    EXPECT_EQ(WavImage, before);
     EXPECT_EQ(ReadFile(path), Bytes({'o', 'l', 'd'}));
     EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // for the scratch folder's removal
@@ -162,8 +161,7 @@ TEST_F(Exports, RefusalsLeaveTheirCauseInGetLastError)
 // The tone that SaveSinWav(name, Freq, 0.2, 0.4) writes.
 Bytes SavedTone(double Freq)
 {
-    EXPECT_EQ(MakeSinWav(Freq, FitLength(0.2, Freq), 0.4), 0);
-    return *WavImage;
+    return *SteadyImage(Freq, 0.2, 0.4);
 }
 
 // A program's worker threads saving one file at once: none is turned away while
@@ -216,8 +214,7 @@ TEST_F(Exports, ProcessesSavingOneFileAllSucceed)
     CloseHandle(other.hProcess);
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(otherFailed, 0u) << "save_loop's save failed";
-    ASSERT_EQ(MakeSinWav(440, FitLength(3.0, 440), 0.4), 0);
-    EXPECT_EQ(ReadFile(path), *WavImage);
+    EXPECT_EQ(ReadFile(path), *SteadyImage(440, 3.0, 0.4));
     EXPECT_EQ(dir_.Listing(), std::set<std::string>{"tone.wav"});
 }
 
@@ -251,11 +248,9 @@ TEST_F(Exports, EachExportIsFoundByItsOrdinal)
     // of the fitted length: each the image this process makes of the same tone.
     const double ASharp = 466.1637615180899;
     ASSERT_EQ(saveAtt(dir_.Path("1.wav").c_str(), ASharp, 1.0, 0.4), -1);
-    ASSERT_EQ(MakeAttSinWav(ASharp, 1.0, 0.4), 0);
-    EXPECT_EQ(ReadFile(dir_.Path("1.wav")), *WavImage);
+    EXPECT_EQ(ReadFile(dir_.Path("1.wav")), *DecayingImage(ASharp, 1.0, 0.4));
     ASSERT_EQ(save(dir_.Path("3.wav").c_str(), ASharp, 1.0, 0.4), -1);
-    ASSERT_EQ(MakeSinWav(ASharp, FitLength(1.0, ASharp), 0.4), 0);
-    EXPECT_EQ(ReadFile(dir_.Path("3.wav")), *WavImage);
+    EXPECT_EQ(ReadFile(dir_.Path("3.wav")), *SteadyImage(ASharp, 1.0, 0.4));
 
     // Ordinals 2 and 4 play: with no output they fail for want of it, and stop harmlessly.
     // Looking for an output (the audio client's COM objects, then waveOut) can outlast a

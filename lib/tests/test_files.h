@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Scratch directories, files and WAV bytes in the library's tests, and a process
-// without a sound server.
+// Scratch directories, files and WAV bytes in the library's tests, a process without a
+// sound server, and the checks of a scenario that runs in a process of its own.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,4 +86,45 @@ inline void WithoutSoundServer(const ScratchDir &runtime)
     setenv("PULSE_SERVER", runtime.Path("no-server").c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
+
+// How far the process's resident memory has risen since this was made, now and at its
+// highest (Linux keeps the peak, which this sets back to the present as it is made).
+class MemoryRise {
+public:
+    MemoryRise() : start_(StatusKiB("VmRSS:"))
+    {
+        std::ofstream clear("/proc/self/clear_refs");
+        if (!(clear << "5" << std::flush)) throw std::runtime_error("the peak of memory cannot be reset");
+    }
+    long NowKiB() const { return StatusKiB("VmRSS:") - start_; }
+    long PeakKiB() const { return StatusKiB("VmHWM:") - start_; }
+
+private:
+    // A field of /proc/self/status, in KiB.
+    static long StatusKiB(const std::string &field)
+    {
+        std::ifstream status("/proc/self/status");
+        std::string name;
+        long kib = 0;
+        while (status >> name) {
+            if (name == field && status >> kib) return kib;
+        }
+        throw std::runtime_error("no " + field + " in /proc/self/status");
+    }
+
+    long start_;
+};
 #endif
+
+// In a scenario's own process: says what failed on stderr, where the test shows it.
+inline bool Check(bool ok, const char *what)
+{
+    if (!ok) std::fprintf(stderr, "failed: %s\n", what);
+    return ok;
+}
+
+// Ends the scenario's process, with exit code 0 if every check held.
+[[noreturn]] inline void Finish(bool ok)
+{
+    std::exit(ok ? 0 : 1);
+}

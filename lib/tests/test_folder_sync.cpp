@@ -11,7 +11,7 @@
 
 #include "quelmo_wav.h"
 #include "test_files.h"
-#include "tones/tone_image.h"
+#include "made_tones.h"
 
 namespace {
 int FailFolderSync = 0;  // the error to give, or 0
@@ -41,7 +41,7 @@ TEST(FolderSync, FailedFolderSyncFailsTheSaveWithTheNewFileInPlace)
         EXPECT_EQ(SaveSinWav(path.c_str(), 440, 0.1, 0.4), 0);
         EXPECT_EQ(errno, cause);
         FailFolderSync = 0;
-        EXPECT_EQ(ReadFile(path), *WavImage);
+        EXPECT_EQ(ReadFile(path), *SteadyImage(440, 0.1, 0.4));
         EXPECT_EQ(dir.Listing(), std::set<std::string>{"tone.wav"});
     }
     // A file system that cannot sync folders (EINVAL) has nothing to sync.

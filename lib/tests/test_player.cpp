@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The tones as the sound device receives them. SDL's disk driver writes exactly what the
-// device plays, silence included, as raw 16-bit mono samples to a file. Each scenario
-// plays in a process of its own (a death-test child), with a player of its own, and the
-// test reads what it left in the file.
+// device plays, silence included, as raw 16-bit mono samples to a file. Each test makes
+// a player of its own on the platform's outputs, plays, and reads what the device left
+// in the file once the player, and with it the device, is gone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,18 +13,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "quelmo_wav.h"
 #include "test_files.h"
+#include "made_tones.h"
 #include "tones/tone_image.h"
+#include "sound/audio_device.h"
+#include "sound/sound_player.h"
 #include "sound/tone_renderer.h"
 #include "tones/tone_samples.h"
 
 namespace {
 
 using Samples = std::vector<int16_t>;
-
-// --- In the scenario's process ---
 
 void UseDiskOutput(const std::string &capture)
 {
@@ -39,38 +41,21 @@ size_t CapturedSamples(const std::string &capture)
     return stat(capture.c_str(), &info) == 0 ? static_cast<size_t>(info.st_size) / 2 : 0;
 }
 
-// Waits until the device has played `count` samples in all; a minute is far more than enough.
-void WaitForSamples(const std::string &capture, size_t count)
+// Waits until the device has played `more` samples beyond what it has played so far; a
+// minute is far more than enough.
+bool PlayOn(const std::string &capture, size_t more)
 {
+    const size_t count = CapturedSamples(capture) + more;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (CapturedSamples(capture) < count) {
         if (std::chrono::steady_clock::now() > deadline) {
             fprintf(stderr, "the device played %zu samples, not %zu\n", CapturedSamples(capture), count);
-            std::exit(3);
+            return false;
         }
         usleep(2000);
     }
+    return true;
 }
-
-// Plays `more` samples beyond what has been played so far.
-void PlayOn(const std::string &capture, size_t more)
-{
-    WaitForSamples(capture, CapturedSamples(capture) + more);
-}
-
-bool Check(bool ok, const char *what)
-{
-    if (!ok) fprintf(stderr, "failed: %s\n", what);
-    return ok;
-}
-
-// Ends the scenario; the device is closed on the way out, so the file holds all it played.
-[[noreturn]] void Finish(bool ok)
-{
-    std::exit(ok ? 0 : 1);
-}
-
-// --- In the test's process ---
 
 constexpr double A = 440, ASharp = 466.1637615180899, Vol = 0.4;
 constexpr size_t RoundA = 44100, RoundASharp = 44084;
@@ -142,27 +127,29 @@ void FadedInFromSilence(const Samples &capture, const Found &tone, double Freq)
     EXPECT_LE(LargestStep(capture, start, tone.begin), ToneStep(Freq));
 }
 
+// A player of the test's own, on SDL's disk output.
 class Player : public testing::Test {
 protected:
-    Samples Captured() const { return SamplesOf(ReadFile(capture_)); }
+    Player() { UseDiskOutput(capture_); }
+
+    // What the device played, once the player has closed it.
+    Samples Captured()
+    {
+        player_.reset();
+        return SamplesOf(ReadFile(capture_));
+    }
 
     ScratchDir dir_;
     const std::string capture_ = dir_.Path("capture.raw");
+    std::optional<SoundPlayer> player_{std::in_place, OpenAudioDevice};
 };
-
-void LoopAndSaveMeanwhile(const std::string &capture, const std::string &saved)
-{
-    UseDiskOutput(capture);
-    bool ok = Check(PlaySinWav(ASharp, 1.0, Vol) != 0, "play");
-    PlayOn(capture, RoundASharp);
-    ok &= Check(SaveSinWav(saved.c_str(), 1000, 3.0, 1.0) == -1, "save");
-    PlayOn(capture, 3 * RoundASharp);
-    Finish(ok);
-}
 
 TEST_F(Player, ALoopGoesOnByTheTonesFormulaPastTheEndOfItsImage)
 {
-    EXPECT_EXIT(LoopAndSaveMeanwhile(capture_, dir_.Path("saved.wav")), testing::ExitedWithCode(0), "");
+    ASSERT_EQ(player_->Play(LoopOf(ASharp, Vol)), 0);
+    ASSERT_TRUE(PlayOn(capture_, RoundASharp));
+    ASSERT_EQ(SaveSinWav(dir_.Path("saved.wav").c_str(), 1000, 3.0, 1.0), -1);
+    ASSERT_TRUE(PlayOn(capture_, 3 * RoundASharp));
     const Samples capture = Captured();
     const Samples tone = Formula(ASharp, capture.size() + 1);
     const size_t firstSound = Find(capture, Samples{tone.begin() + 2000, tone.begin() + 2064}) - 2000;
@@ -174,20 +161,13 @@ TEST_F(Player, ALoopGoesOnByTheTonesFormulaPastTheEndOfItsImage)
     EXPECT_GE(found.end - found.begin, 3 * RoundASharp);
 }
 
-void PlayOnce(const std::string &capture)
-{
-    UseDiskOutput(capture);
-    const bool ok = Check(PlayAttSinWav(A, 0.25, 0.8) != 0, "play once");
-    PlayOn(capture, 11025 + RoundA);
-    Finish(ok);
-}
-
 TEST_F(Player, OncePlayStartsWithItsOwnOnsetRampedUpAndEndsInSilence)
 {
-    EXPECT_EXIT(PlayOnce(capture_), testing::ExitedWithCode(0), "");
+    const ToneRequest once = OnceOf(A, 0.25, 0.8);
+    ASSERT_EQ(player_->Play(once), 0);
+    ASSERT_TRUE(PlayOn(capture_, 11025 + RoundA));
     const Samples capture = Captured();
-    ASSERT_EQ(MakeAttSinWav(A, 0.25, 0.8), 0);
-    const Samples image = SamplesOf(*WavImage, WavHeaderSize);
+    const Samples image = SamplesOf(*once.image, WavHeaderSize);
     ASSERT_EQ(image.size(), 11025u);
     const size_t found = Find(capture, Samples(image.begin() + OnsetSamples, image.begin() + OnsetSamples + 200));
     ASSERT_LT(found, capture.size());
@@ -210,19 +190,17 @@ TEST_F(Player, OncePlayStartsWithItsOwnOnsetRampedUpAndEndsInSilence)
 }
 
 // Plays A for a round and a half, then A#, with or without a second of stop between.
-void PlayAThenASharp(const std::string &capture, bool stopBetween)
+void PlayAThenASharp(SoundPlayer &player, const std::string &capture, bool stopBetween)
 {
-    UseDiskOutput(capture);
-    bool ok = Check(PlaySinWav(A, 1.0, Vol) != 0, "play A");
-    PlayOn(capture, 3 * RoundA / 2);
+    ASSERT_EQ(player.Play(LoopOf(A, Vol)), 0);
+    ASSERT_TRUE(PlayOn(capture, 3 * RoundA / 2));
     if (stopBetween) {
-        ok &= Check(PlaySinWav(0.0, 1.0, Vol) != 0, "stop");
-        ok &= Check(PlaySinWav(0.0, 1.0, Vol) != 0, "stop again");
-        PlayOn(capture, RoundA);
+        player.Stop();
+        player.Stop();  // a second stop changes nothing
+        ASSERT_TRUE(PlayOn(capture, RoundA));
     }
-    ok &= Check(PlaySinWav(ASharp, 1.0, Vol) != 0, "play A#");
-    PlayOn(capture, 2 * RoundASharp);
-    Finish(ok);
+    ASSERT_EQ(player.Play(LoopOf(ASharp, Vol)), 0);
+    ASSERT_TRUE(PlayOn(capture, 2 * RoundASharp));
 }
 
 struct TwoTones {
@@ -250,7 +228,8 @@ TwoTones FindTwoTones(const Samples &capture)
 
 TEST_F(Player, AReSoundCrossfadesWithoutSilenceOrJump)
 {
-    EXPECT_EXIT(PlayAThenASharp(capture_, false), testing::ExitedWithCode(0), "");
+    PlayAThenASharp(*player_, capture_, false);
+    if (HasFatalFailure()) return;
     const Samples capture = Captured();
     const TwoTones tones = FindTwoTones(capture);
     const size_t from = tones.first.end, to = tones.second.begin;
@@ -265,7 +244,8 @@ TEST_F(Player, AReSoundCrossfadesWithoutSilenceOrJump)
 
 TEST_F(Player, AStopFadesOutAndSilencesTheToneUntilTheNextPlay)
 {
-    EXPECT_EXIT(PlayAThenASharp(capture_, true), testing::ExitedWithCode(0), "");
+    PlayAThenASharp(*player_, capture_, true);
+    if (HasFatalFailure()) return;
     const Samples capture = Captured();
     const TwoTones tones = FindTwoTones(capture);
     size_t silence = tones.first.end;
@@ -279,25 +259,19 @@ TEST_F(Player, AStopFadesOutAndSilencesTheToneUntilTheNextPlay)
     EXPECT_LE(tones.second.begin - start, Fade);
 }
 
-void PlayWithoutDevice(const std::string &capture, const std::string &saved)
-{
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    errno = 0;
-    bool ok = Check(PlaySinWav(A, 1.0, Vol) == 0 && errno == ENODEV, "steady play refused with ENODEV");
-    ok &= Check(PlayAttSinWav(A, 1.0, Vol) == 0, "decaying play refused");
-    ok &= Check(PlaySinWav(0.0, 1.0, Vol) != 0, "stop");
-    ok &= Check(SaveSinWav(saved.c_str(), A, 1.0, Vol) == -1, "save");
-    ok &= Check(ReadFile(saved).size() == 88244, "saved size");
-    // Once there is a device, the next play opens it.
-    UseDiskOutput(capture);
-    ok &= Check(PlaySinWav(A, 1.0, Vol) != 0, "play on the disk device");
-    PlayOn(capture, 3 * RoundA / 2);
-    Finish(ok);
-}
-
 TEST_F(Player, WithoutADevicePlaysFailAndSavesWork)
 {
-    EXPECT_EXIT(PlayWithoutDevice(capture_, dir_.Path("saved.wav")), testing::ExitedWithCode(0), "");
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    EXPECT_EQ(player_->Play(LoopOf(A, Vol)), ENODEV) << "steady play";
+    EXPECT_EQ(player_->Play(OnceOf(A, 1.0, Vol)), ENODEV) << "decaying play";
+    player_->Stop();
+    const std::string saved = dir_.Path("saved.wav");
+    EXPECT_EQ(SaveSinWav(saved.c_str(), A, 1.0, Vol), -1);
+    EXPECT_EQ(ReadFile(saved).size(), 88244u);
+    // Once there is a device, the next play opens it.
+    UseDiskOutput(capture_);
+    ASSERT_EQ(player_->Play(LoopOf(A, Vol)), 0) << "play on the disk device";
+    ASSERT_TRUE(PlayOn(capture_, 3 * RoundA / 2));
     const Samples capture = Captured();
     const Samples a = Formula(A, capture.size() + 1);
     const Found found = FindTone(capture, a, Find(capture, Samples{a.begin() + 2000, a.begin() + 2064}));
@@ -305,19 +279,20 @@ TEST_F(Player, WithoutADevicePlaysFailAndSavesWork)
     EXPECT_EQ(found.end, capture.size());
 }
 
+// A process that plays through the exports, as a host does, and is sent SIGTERM.
 void PlayThenTerminate(const std::string &capture)
 {
     UseDiskOutput(capture);
-    const bool ok = Check(PlaySinWav(A, 1.0, Vol) != 0, "play");
-    PlayOn(capture, 4410);
+    const bool ok = Check(PlaySinWav(A, 1.0, Vol) != 0, "play") && Check(PlayOn(capture, 4410), "sounds");
     if (ok) kill(getpid(), SIGTERM);
     sleep(10);  // a library that caught the signal would let the process get here
     Finish(false);
 }
 
-TEST_F(Player, AProcessThatPlayedAToneStillEndsOnSigterm)
+TEST(PlayerDeathTest, AProcessThatPlayedAToneStillEndsOnSigterm)
 {
-    EXPECT_EXIT(PlayThenTerminate(capture_), testing::KilledBySignal(SIGTERM), "");
+    const ScratchDir dir;
+    EXPECT_EXIT(PlayThenTerminate(dir.Path("capture.raw")), testing::KilledBySignal(SIGTERM), "");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 
 #include "quelmo_wav.h"
 #include "test_files.h"
-#include "tones/tone_image.h"
+#include "made_tones.h"
 
 namespace fs = std::filesystem;
 
@@ -70,7 +70,7 @@ TEST_F(Saves, SaveReplacesAnExistingFileKeepingItsPermissions)
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
 
     ASSERT_EQ(SaveSinWav(path.c_str(), 440, 1.0, 0.4), -1);
-    EXPECT_EQ(ReadFile(path), *WavImage);
+    EXPECT_EQ(ReadFile(path), *SteadyImage(440, 1.0, 0.4));
     EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
     EXPECT_EQ(Listing(), std::set<std::string>{"old.wav"});
 }
@@ -94,9 +94,9 @@ TEST_F(Saves, LinksAreFollowedToTheFileTheyEndAt)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto &[name, points] : c.links) fs::create_symlink(points, Path(name));
-        for (SaveFunction save : {SaveSinWav, SaveAttSinWav}) {
+        for (const auto &[save, made] : {std::pair{SaveSinWav, SteadyImage}, std::pair{SaveAttSinWav, DecayingImage}}) {
             ASSERT_EQ(save(Path(c.link).c_str(), 440, 0.5, 0.4), -1);
-            EXPECT_EQ(ReadFile(Path(c.written)), *WavImage);
+            EXPECT_EQ(ReadFile(Path(c.written)), *made(440, 0.5, 0.4));
             for (const auto &[name, points] : c.links) EXPECT_EQ(fs::read_symlink(Path(name)), points);
         }
         for (const auto &[name, points] : c.links) fs::remove(Path(name));
@@ -105,7 +105,7 @@ TEST_F(Saves, LinksAreFollowedToTheFileTheyEndAt)
     EXPECT_EQ(Listing(), (std::set<std::string>{"target.wav", "sub", "sub/new.wav", "sub/end.wav"}));
 }
 
-// Each save that cannot succeed fails before it makes the image: WavImage stays as it was.
+// Each save that cannot succeed fails before it makes the image, which would take 4 GiB.
 TEST_F(Saves, HopelessSaveFailsAtOnceAndLeavesEverythingAsItWas)
 {
     const bool hasDevice = MakeSpecialFiles();
@@ -120,33 +120,32 @@ TEST_F(Saves, HopelessSaveFailsAtOnceAndLeavesEverythingAsItWas)
     const struct {
         std::string path;
         int cause;
-        double Len;
     } cases[] = {
-        {Path("fifo"), EEXIST, 3.0},
-        {Path("socket"), EEXIST, 3.0},
-        {Path("device"), EEXIST, 3.0},
-        {Path("link to fifo"), EEXIST, 3.0},
-        {Path("folder"), EISDIR, 3.0},
-        {Path("link to folder"), EISDIR, 3.0},
-        {Path("loop a"), ELOOP, 3.0},
-        {Path("self"), ELOOP, 3.0},
-        {Path("missing/tone.wav"), ENOENT, 48695},  // an image of 4 GiB, were it made
-        {Path("link into nowhere"), ENOENT, 3.0},
-        {Path("regular/tone.wav"), ENOTDIR, 3.0},
-        {"", ENOENT, 3.0},
+        {Path("fifo"), EEXIST},
+        {Path("socket"), EEXIST},
+        {Path("device"), EEXIST},
+        {Path("link to fifo"), EEXIST},
+        {Path("folder"), EISDIR},
+        {Path("link to folder"), EISDIR},
+        {Path("loop a"), ELOOP},
+        {Path("self"), ELOOP},
+        {Path("missing/tone.wav"), ENOENT},
+        {Path("link into nowhere"), ENOENT},
+        {Path("regular/tone.wav"), ENOTDIR},
+        {"", ENOENT},
     };
+    const double Len = 48695;  // an image of 4 GiB, were it made
     const std::set<std::string> before = Listing();
-    ASSERT_EQ(MakeSinWav(440, 0.1, 0.4), 0);
-    const SharedWav image = WavImage;
+    const MemoryRise memory;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         if (c.path == Path("device") && !hasDevice) continue;
         const auto identity = Identity(c.path);
         for (SaveFunction save : {SaveSinWav, SaveAttSinWav}) {
             errno = 0;
-            EXPECT_EQ(save(c.path.c_str(), 440, c.Len, 0.4), 0);
+            EXPECT_EQ(save(c.path.c_str(), 440, Len, 0.4), 0);
             EXPECT_EQ(errno, c.cause);
-            EXPECT_EQ(WavImage, image);
+            EXPECT_LT(memory.PeakKiB(), 1 << 20) << "no image was made";
             EXPECT_EQ(Identity(c.path), identity);
         }
     }

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The player's keeping of its output, over a stand-in output: it pauses once nothing
-// sounds, keeps it open while idle, gets a lost output back while a tone is meant to sound, and
-// never keeps its caller waiting on an output that is slow to open. Each scenario runs
-// in a process of its own, with a player of its own.
+// sounds, keeps it open while idle, gets a lost output back while a tone is meant to
+// sound, never keeps its caller waiting on an output that is slow to open, and closes it
+// when the player goes. Each test makes a player of its own; the process's own player,
+// the one the exports use, hands its failures to their callers and is made anew in a
+// forked child.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -21,33 +23,12 @@
 #include "platform/failure.h"
 #include "fake_audio_device.h"
 #include "quelmo_wav.h"
+#include "sound/sound_player.h"
 #include "sound/tone_renderer.h"
+#include "made_tones.h"
+#include "test_files.h"
 
 namespace {
-
-bool Check(bool ok, const char *what)
-{
-    if (!ok) std::fprintf(stderr, "failed: %s\n", what);
-    return ok;
-}
-
-[[noreturn]] void Finish(bool ok)
-{
-    std::exit(ok ? 0 : 1);
-}
-
-size_t Pulled()
-{
-    const std::lock_guard<std::mutex> hold(Output.mutex);
-    return Output.pulled.size();
-}
-
-// The samples pulled from `from` on.
-std::vector<int16_t> PulledFrom(size_t from)
-{
-    const std::lock_guard<std::mutex> hold(Output.mutex);
-    return std::vector<int16_t>(Output.pulled.begin() + static_cast<ptrdiff_t>(from), Output.pulled.end());
-}
 
 bool FadedOutThenSilent(const std::vector<int16_t> &after)
 {
@@ -55,112 +36,127 @@ bool FadedOutThenSilent(const std::vector<int16_t> &after)
     return after.end() - lastSound.base() >= 0 && lastSound.base() - after.begin() <= FadeSamples + 441;
 }
 
-void PauseAfterStop()
+// A player of the test's own, over a stand-in output.
+class Keeper : public testing::Test {
+protected:
+    const std::shared_ptr<FakeOutput> record_ = std::make_shared<FakeOutput>();
+    FakeOutput &output_ = *record_;
+    std::optional<SoundPlayer> player_{std::in_place, FakeOpener(record_)};
+};
+
+TEST_F(Keeper, PausesOnceAStopHasFadedOut)
 {
-    bool ok = Check(PlaySinWav(440, 1.0, 0.4) == 1, "play");
-    ok &= Check(Eventually([] { return Pulled() > 4410; }), "sounds");
-    const size_t atStop = Pulled();
-    ok &= Check(PlaySinWav(0, 0, 0) != 0, "stop");
-    ok &= Check(Eventually([] { return !Output.running; }), "paused after the fade");
-    ok &= Check(FadedOutThenSilent(PulledFrom(atStop)), "a fade of at most 10 ms, then silence");
-    Finish(ok);
+    ASSERT_EQ(player_->Play(LoopOf(440)), 0);
+    ASSERT_TRUE(Eventually([&] { return output_.Pulled() > 4410; })) << "sounds";
+    const size_t atStop = output_.Pulled();
+    player_->Stop();
+    EXPECT_TRUE(Eventually([&] { return !output_.running; })) << "paused after the fade";
+    EXPECT_TRUE(FadedOutThenSilent(output_.PulledFrom(atStop))) << "a fade of at most 10 ms, then silence";
 }
 
-TEST(SoundPlayer, PausesOnceAStopHasFadedOut)
+TEST_F(Keeper, PausesOnceAOncePlayHasEnded)
 {
-    EXPECT_EXIT(PauseAfterStop(), testing::ExitedWithCode(0), "");
+    ASSERT_EQ(player_->Play(OnceOf(440, 0.2, 0.8)), 0);
+    EXPECT_TRUE(Eventually([&] { return output_.running.load(); })) << "sounds";
+    EXPECT_TRUE(Eventually([&] { return !output_.running; })) << "paused after the tone's end";
+    EXPECT_GE(output_.Pulled(), 8820u) << "the whole tone was pulled";
 }
 
-void PauseAfterOncePlay()
+TEST_F(Keeper, KeepsTheOutputOpenButPausedWhileIdleAndUsesItForTheNextPlay)
 {
-    bool ok = Check(PlayAttSinWav(440, 0.2, 0.8) == 1, "play once");
-    ok &= Check(Eventually([] { return Output.running.load(); }), "sounds");
-    ok &= Check(Eventually([] { return !Output.running; }), "paused after the tone's end");
-    ok &= Check(Pulled() >= 8820, "the whole tone was pulled");
-    Finish(ok);
-}
-
-TEST(SoundPlayer, PausesOnceAOncePlayHasEnded)
-{
-    EXPECT_EXIT(PauseAfterOncePlay(), testing::ExitedWithCode(0), "");
-}
-
-void KeepOpenWhileIdle()
-{
-    bool ok = Check(PlaySinWav(440, 1.0, 0.4) == 1, "play");
-    ok &= Check(PlaySinWav(0, 0, 0) != 0, "stop");
-    ok &= Check(Eventually([] { return !Output.running; }), "paused after the fade");
+    ASSERT_EQ(player_->Play(LoopOf(440)), 0);
+    player_->Stop();
+    ASSERT_TRUE(Eventually([&] { return !output_.running; })) << "paused after the fade";
     std::this_thread::sleep_for(std::chrono::seconds(4));
-    ok &= Check(Output.open && !Output.running, "open but paused after seconds of silence");
-    ok &= Check(PlaySinWav(466, 1.0, 0.4) == 1, "the next play");
-    ok &= Check(Output.opens == 1 && Output.running, "sounds through the same output");
-    ok &= Check(PlaySinWav(0, 0, 0) != 0 && Eventually([] { return !Output.running; }), "paused again");
-    Output.lost = true;  // the sound server went away while nothing sounded
-    ok &= Check(PlaySinWav(494, 1.0, 0.4) == 1, "a play after the loss");
-    ok &= Check(Output.opens == 2 && Output.running, "sounds through a new output");
-    Finish(ok);
+    EXPECT_TRUE(output_.open && !output_.running) << "open but paused after seconds of silence";
+    ASSERT_EQ(player_->Play(LoopOf(466)), 0);
+    EXPECT_TRUE(output_.opens == 1 && output_.running) << "sounds through the same output";
+    player_->Stop();
+    ASSERT_TRUE(Eventually([&] { return !output_.running; })) << "paused again";
+    output_.lost = true;  // the sound server went away while nothing sounded
+    ASSERT_EQ(player_->Play(LoopOf(494)), 0) << "a play after the loss";
+    EXPECT_TRUE(output_.opens == 2 && output_.running) << "sounds through a new output";
 }
 
-TEST(SoundPlayer, KeepsTheOutputOpenButPausedWhileIdleAndUsesItForTheNextPlay)
+TEST_F(Keeper, GetsALostOutputBackWhileAToneIsMeantToSound)
 {
-    EXPECT_EXIT(KeepOpenWhileIdle(), testing::ExitedWithCode(0), "");
-}
-
-void RecoverLostOutput()
-{
-    bool ok = Check(PlaySinWav(440, 1.0, 0.4) == 1, "play");
-    ok &= Check(Eventually([] { return Pulled() > 4410; }), "sounds");
-    Output.available = false;
-    Output.lost = true;  // the sound server went away
+    ASSERT_EQ(player_->Play(LoopOf(440)), 0);
+    ASSERT_TRUE(Eventually([&] { return output_.Pulled() > 4410; })) << "sounds";
+    output_.available = false;
+    output_.lost = true;  // the sound server went away
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    const int opensWhileGone = Output.opens;
-    Output.available = true;  // and came back
-    ok &= Check(Eventually([&] { return Output.opens == opensWhileGone + 1 && Output.running; },
-                           std::chrono::seconds(2)),
-                "a new output sounds the tone within 2 s, with no call");
-    const size_t atReturn = Pulled();
-    ok &= Check(Eventually([&] { return Pulled() > atReturn + 4410; }), "and keeps sounding");
-    const auto after = PulledFrom(atReturn);
-    ok &= Check(std::count(after.begin(), after.end(), int16_t{0}) < 100, "the tone, not silence");
-    Finish(ok);
+    const int opensWhileGone = output_.opens;
+    output_.available = true;  // and came back
+    EXPECT_TRUE(Eventually([&] { return output_.opens == opensWhileGone + 1 && output_.running; },
+                           std::chrono::seconds(2)))
+        << "a new output sounds the tone within 2 s, with no call";
+    const size_t atReturn = output_.Pulled();
+    ASSERT_TRUE(Eventually([&] { return output_.Pulled() > atReturn + 4410; })) << "and keeps sounding";
+    const auto after = output_.PulledFrom(atReturn);
+    EXPECT_LT(std::count(after.begin(), after.end(), int16_t{0}), 100) << "the tone, not silence";
 }
 
-TEST(SoundPlayer, GetsALostOutputBackWhileAToneIsMeantToSound)
+TEST_F(Keeper, AnOutputSlowToOpenDoesNotHoldUpTheCaller)
 {
-    EXPECT_EXIT(RecoverLostOutput(), testing::ExitedWithCode(0), "");
+    output_.openDelayMs = 2000;  // a sound server that hangs for two seconds
+    EXPECT_EQ(player_->Play(LoopOf(440)), ETIMEDOUT) << "the play gives up";
+    EXPECT_EQ(output_.opens, 0) << "before the output opened";
+    ASSERT_TRUE(Eventually([&] { return output_.open.load(); })) << "the open finishes in the background";
+    EXPECT_FALSE(output_.running) << "and sounds nothing of the failed play";
+    EXPECT_EQ(player_->Play(LoopOf(440)), 0) << "the next play";
+    EXPECT_TRUE(output_.opens == 1 && output_.running) << "uses it";
 }
 
-void SlowOutput()
+TEST_F(Keeper, WithoutAnOutputAPlayFailsAndTheNextTriesAgain)
 {
-    Output.openDelayMs = 2000;  // a sound server that hangs for two seconds
+    output_.available = false;
+    EXPECT_EQ(player_->Play(LoopOf(440)), ENODEV);
+    output_.available = true;
+    EXPECT_EQ(player_->Play(LoopOf(440)), 0) << "the next play finds the output";
+}
+
+TEST_F(Keeper, AGonePlayerHasClosedItsOutputAndAnotherOpensItsOwn)
+{
+    ASSERT_EQ(player_->Play(LoopOf(440)), 0);
+    ASSERT_TRUE(Eventually([&] { return output_.Pulled() > 4410; })) << "sounds";
+    player_.reset();
+    EXPECT_TRUE(Eventually([&] { return !output_.open; })) << "closed, sounding or not";
+    const size_t atEnd = output_.Pulled();
+
+    player_.emplace(FakeOpener(record_));
+    ASSERT_EQ(player_->Play(LoopOf(466)), 0);
+    EXPECT_TRUE(Eventually([&] { return output_.Pulled() > atEnd + 4410; })) << "the next player sounds";
+    EXPECT_EQ(output_.opens, 2) << "through an output of its own";
+}
+
+// The process's own player, through the exports.
+class ProcessPlayer : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        ProcessOutput->available = true;
+        ProcessOutput->openDelayMs = 0;
+        EXPECT_NE(PlaySinWav(0, 0, 0), 0);
+    }
+
+    FakeOutput &output_ = *ProcessOutput;
+};
+
+TEST_F(ProcessPlayer, ItsFailuresReachTheExportsCallers)
+{
+    output_.available = false;
+    for (const auto play : {PlaySinWav, PlayAttSinWav}) {
+        SetFailureCause(0);
+        EXPECT_EQ(play(440, 1.0, 0.4), 0);
+        EXPECT_EQ(FailureCause(), ENODEV);
+    }
+    output_.available = true;
+    output_.openDelayMs = 2000;
     SetFailureCause(0);
-    bool ok = Check(PlaySinWav(440, 1.0, 0.4) == 0 && FailureCause() == ETIMEDOUT, "the play gives up with ETIMEDOUT");
-    ok &= Check(Output.opens == 0, "before the output opened");
-    ok &= Check(Eventually([] { return Output.open.load(); }), "the open finishes in the background");
-    ok &= Check(!Output.running, "and sounds nothing of the failed play");
-    ok &= Check(PlaySinWav(440, 1.0, 0.4) == 1, "the next play");
-    ok &= Check(Output.opens == 1 && Output.running, "uses it");
-    Finish(ok);
-}
-
-TEST(SoundPlayer, AnOutputSlowToOpenDoesNotHoldUpTheCaller)
-{
-    EXPECT_EXIT(SlowOutput(), testing::ExitedWithCode(0), "");
-}
-
-void NoOutput()
-{
-    Output.available = false;
-    SetFailureCause(0);
-    bool ok = Check(PlaySinWav(440, 1.0, 0.4) == 0 && FailureCause() == ENODEV, "ENODEV");
-    Output.available = true;
-    ok &= Check(PlaySinWav(440, 1.0, 0.4) == 1, "the next play finds the output");
-    Finish(ok);
-}
-
-TEST(SoundPlayer, WithoutAnOutputAPlayFailsAndTheNextTriesAgain)
-{
-    EXPECT_EXIT(NoOutput(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(PlaySinWav(440, 1.0, 0.4), 0);
+    EXPECT_EQ(FailureCause(), ETIMEDOUT);
+    ASSERT_TRUE(Eventually([&] { return output_.open.load(); })) << "the open finishes in the background";
+    EXPECT_EQ(PlaySinWav(440, 1.0, 0.4), 1);
 }
 
 #ifndef _WIN32
@@ -168,19 +164,25 @@ TEST(SoundPlayer, WithoutAnOutputAPlayFailsAndTheNextTriesAgain)
 // its own (the parent's keeper and output are not in the child).
 int PlayInForkedChild()
 {
-    const size_t before = Pulled();
+    const size_t before = ProcessOutput->Pulled();
     SetFailureCause(0);
     bool ok = Check(PlaySinWav(466, 1.0, 0.4) == 1, "the child's play sounds");
     ok &= Check(FailureCause() != ETIMEDOUT, "and does not time out");
-    ok &= Check(Eventually([&] { return Pulled() > before + 4410; }), "its output pulls the tone");
+    ok &= Check(Eventually([&] { return ProcessOutput->Pulled() > before + 4410; }), "its output pulls the tone");
     ok &= Check(PlaySinWav(0, 0, 0) != 0, "the child's stop");
     return ok ? 0 : 1;
 }
 
-void ForkWhilePlaying()
+TEST_F(ProcessPlayer, AChildForkedWhileAToneSoundsGetsAPlayerOfItsOwn)
 {
-    bool ok = Check(PlaySinWav(440, 1.0, 0.4) == 1, "play");
-    ok &= Check(Eventually([] { return Pulled() > 4410; }), "sounds");
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer starts no thread in a child forked from a threaded parent";
+#elif defined(__SANITIZE_ADDRESS__)
+    // Its allocator's locks are not taken across fork: a child may hang in malloc itself.
+    GTEST_SKIP() << "AddressSanitizer's allocator may be left locked in a forked child";
+#endif
+    ASSERT_EQ(PlaySinWav(440, 1.0, 0.4), 1);
+    ASSERT_TRUE(Eventually([&] { return output_.Pulled() > 4410; })) << "sounds";
     // Children forked at once from three threads, while the player's own threads run.
     std::vector<std::thread> forkers;
     std::atomic<int> children{0};
@@ -193,21 +195,9 @@ void ForkWhilePlaying()
                 ++children;
         });
     for (std::thread &forker : forkers) forker.join();
-    ok &= Check(children == 3, "every child sounded its own tone");
-    const size_t atEnd = Pulled();
-    ok &= Check(Eventually([&] { return Pulled() > atEnd + 4410; }), "and the parent's tone plays on");
-    Finish(ok);
-}
-
-TEST(SoundPlayer, AChildForkedWhileAToneSoundsGetsAPlayerOfItsOwn)
-{
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer starts no thread in a child forked from a threaded parent";
-#elif defined(__SANITIZE_ADDRESS__)
-    // Its allocator's locks are not taken across fork: a child may hang in malloc itself.
-    GTEST_SKIP() << "AddressSanitizer's allocator may be left locked in a forked child";
-#endif
-    EXPECT_EXIT(ForkWhilePlaying(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(children, 3) << "every child sounded its own tone";
+    const size_t atEnd = output_.Pulled();
+    EXPECT_TRUE(Eventually([&] { return output_.Pulled() > atEnd + 4410; })) << "and the parent's tone plays on";
 }
 #endif
 

@@ -18,17 +18,25 @@ namespace {
 
 enum class Kind { Steady, Decaying };
 
-int MakeImage(Kind kind, double Freq, double Len, double Vol)
+int MakeImage(Kind kind, double Freq, double Len, double Vol, SharedWav &image)
 {
-    return kind == Kind::Steady ? MakeSinWav(Freq, Len, Vol) : MakeAttSinWav(Freq, Len, Vol);
+    return kind == Kind::Steady ? MakeSinWav(Freq, Len, Vol, image) : MakeAttSinWav(Freq, Len, Vol, image);
 }
 
-// The bytes of a freshly made image; a failed make fails the test.
+// A freshly made image; a failed make fails the test.
+SharedWav MadeImage(Kind kind, double Freq, double Len, double Vol)
+{
+    SharedWav image;
+    EXPECT_EQ(MakeImage(kind, Freq, Len, Vol, image), 0);
+    EXPECT_FALSE(Making);
+    return image;
+}
+
+// Its bytes.
 Bytes Made(Kind kind, double Freq, double Len, double Vol)
 {
-    EXPECT_EQ(MakeImage(kind, Freq, Len, Vol), 0);
-    EXPECT_FALSE(Making);
-    return WavImage ? *WavImage : Bytes{};
+    const SharedWav image = MadeImage(kind, Freq, Len, Vol);
+    return image ? *image : Bytes{};
 }
 
 struct HeaderCase {
@@ -157,13 +165,13 @@ TEST(ToneImage, FitLengthShortensInTheRatioOfTheTruncatedFrequency)
     }
 }
 
-TEST(ToneImage, ImageHeldElsewhereSurvivesTheNextMake)
+TEST(ToneImage, EachMakeGivesANewImageAndLeavesEveryOtherAlone)
 {
-    Made(Kind::Steady, 440, 0.1, 0.4);
-    const SharedWav held = WavImage;
+    const SharedWav held = MadeImage(Kind::Steady, 440, 0.1, 0.4);
     const Bytes before = *held;
-    Made(Kind::Decaying, 880, 0.2, 1.0);
-    EXPECT_NE(WavImage, held);
+    SharedWav next = held;
+    ASSERT_EQ(MakeAttSinWav(880, 0.2, 1.0, next), 0);
+    EXPECT_NE(next, held);
     EXPECT_EQ(*held, before);
 }
 
@@ -184,12 +192,12 @@ TEST(ToneImage, RefusedInputsLeaveTheImageAlone)
         {440, 1e300, 0.4},
     };
     for (const Kind kind : {Kind::Steady, Kind::Decaying}) {
-        Made(kind, 440, 0.1, 0.4);
-        const SharedWav before = WavImage;
+        const SharedWav before = MadeImage(kind, 440, 0.1, 0.4);
+        SharedWav image = before;
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << c.Freq << ", " << c.Len << ", " << c.Vol);
-            EXPECT_EQ(MakeImage(kind, c.Freq, c.Len, c.Vol), EINVAL);
-            EXPECT_EQ(WavImage, before);
+            EXPECT_EQ(MakeImage(kind, c.Freq, c.Len, c.Vol, image), EINVAL);
+            EXPECT_EQ(image, before);
             EXPECT_FALSE(Making);
         }
     }
@@ -197,12 +205,12 @@ TEST(ToneImage, RefusedInputsLeaveTheImageAlone)
 
 TEST(ToneImage, MakeUnderWayTurnsAnotherAway)
 {
-    Made(Kind::Steady, 440, 0.1, 0.4);
-    const SharedWav before = WavImage;
+    const SharedWav before = MadeImage(Kind::Steady, 440, 0.1, 0.4);
+    SharedWav image = before;
     Making = true;
-    EXPECT_EQ(MakeSinWav(880, 0.1, 0.4), EBUSY);
-    EXPECT_EQ(MakeAttSinWav(880, 0.1, 0.4), EBUSY);
-    EXPECT_EQ(WavImage, before);
+    EXPECT_EQ(MakeSinWav(880, 0.1, 0.4, image), EBUSY);
+    EXPECT_EQ(MakeAttSinWav(880, 0.1, 0.4, image), EBUSY);
+    EXPECT_EQ(image, before);
     Making = false;
 }
 
@@ -211,13 +219,13 @@ TEST(ToneImage, MakeUnderWayTurnsAnotherAway)
 // limited to 1 GiB of address space.
 void MakeWithoutMemory()
 {
-    Made(Kind::Steady, 440, 0.1, 0.4);
-    const SharedWav before = WavImage;
+    const SharedWav before = MadeImage(Kind::Steady, 440, 0.1, 0.4);
+    SharedWav image = before;
     const rlimit limit{1u << 30, 1u << 30};
     if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
-    const int result = MakeSinWav(440, 2147483629.0 / 44100, 0.4);
-    const bool unchanged = WavImage == before && !Making;
-    std::exit(result == ENOMEM && unchanged && MakeSinWav(440, 0.1, 0.4) == 0 ? 0 : 1);
+    const int result = MakeSinWav(440, 2147483629.0 / 44100, 0.4, image);
+    const bool unchanged = image == before && !Making;
+    std::exit(result == ENOMEM && unchanged && MakeSinWav(440, 0.1, 0.4, image) == 0 ? 0 : 1);
 }
 
 TEST(ToneImageDeathTest, NoMemoryLeavesTheImageAloneAndMakesAgain)

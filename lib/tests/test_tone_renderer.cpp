@@ -13,18 +13,11 @@
 #include "tones/tone_image.h"
 #include "sound/tone_renderer.h"
 #include "tones/tone_samples.h"
+#include "made_tones.h"
 
 namespace {
 
 constexpr double A = 440, Vol = 0.4;
-
-ToneRequest LoopOf(double Freq)
-{
-    EXPECT_EQ(MakeSinWav(Freq, FitLength(1.0, Freq), Vol), 0);
-    ToneRequest request{WavImage, true, Freq, Vol};
-    WavImage.reset();  // the request's own, as the player's is
-    return request;
-}
 
 // A device that queues and rewrites, as the PulseAudio output does.
 struct RewritingDevice {

@@ -9,8 +9,7 @@ cd "$(dirname "$0")/../.."
 bash scripts/install-deps.sh --tests
 
 jobs=$(nproc)
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_BENCH=ON -DORVESSA_BUILD_APP=OFF \
-  -DBUILD_TESTING=ON
+cmake --preset bench
 cmake --build build-bench -j "$jobs" --target bench_tones
 build-bench/bench/bench_tones "$@"
 

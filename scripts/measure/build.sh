@@ -4,6 +4,6 @@
 # build-listen/: the library and its test programs, without the window.
 
 build_measurement_targets() {
-  cmake -S . -B build-listen -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_APP=OFF -DBUILD_TESTING=ON >/dev/null
+  cmake --preset measure >/dev/null
   cmake --build build-listen -j "$(nproc)" --target "$@" >/dev/null
 }

@@ -24,7 +24,7 @@ done
 shift $((OPTIND - 1))
 
 if [ ! -e "$library" ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --preset dev
   cmake --build build --target quelmo_wav -j 4
 fi
 

@@ -27,7 +27,11 @@ wait_for() {
 
 start_sound_server() {
   local kind=$1 work=$2
+  # The pulse server's folder made before any server or client starts: PipeWire's pulse
+  # server and a first client (pactl below) would each make it, and PipeWire's fails
+  # when the client's mkdir wins between its look and its own.
   mkdir -p "$work/home" "$work/run"
+  mkdir -p -m 700 "$work/run/pulse"
   case $kind in
     pulseaudio) start_pulseaudio "$work" ;;
     pipewire) start_pipewire "$work" pulse ;;
