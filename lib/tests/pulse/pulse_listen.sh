@@ -12,7 +12,7 @@
 # logs each cycle a node missed, and the reference's sink is driven with the capture sink,
 # in one graph, which the reference then holds at its short cycle; with
 # --reference-apart, in a graph of its own, so that the capture sink's cycle is what the
-# library and the recorder alone make it, as on a desktop where nothing else plays.
+# library and the recorder alone make it (the recorder's is the graph's default cycle).
 set -euo pipefail
 here=$(dirname "$0")
 server=pulseaudio
