@@ -6,12 +6,18 @@
 # call-to-sound latency, pitch and level errors; beside the library, a minimal client of
 # the tests' own sounds a steady tone into a sink of its own, to tell the machine's
 # dropouts from the player's.
-# Usage: listen.sh [--windows] [--server pulseaudio|pipewire] [--load [HOGS]] [SCENARIO]
+# Usage: listen.sh [--windows] [--server pulseaudio|pipewire] [--load [HOGS]]
+#                  [--apart] [--calls] [SCENARIO]
 #   --server: PulseAudio's own server (the default), or PipeWire with its pulse server;
 #   --load runs HOGS CPU hogs at nice 0 meanwhile (stress-ng; twice as many as cores
 #   unless told);
+#   --apart: through PipeWire, the reference's sink is driven in a graph of its own, so
+#   that nothing holds the library's graph at a short cycle (the recorder keeps it
+#   running at its default cycle, as another program playing would);
+#   --calls prints every call's latency, and how long each tone was heard against its
+#   start's and stop's spacing;
 #   SCENARIO: those whose names hold it; the long ones ("changes and hold", "start after
-#   a minute") only when named;
+#   5 s", "start after a minute") only when named;
 #   --windows plays the same scenarios through the Windows build under Wine, over Wine's
 #   PulseAudio driver, with a yardstick beside them ("reference hold": the held note
 #   through a minimal client of the test's own, queued as deep as the library's output).
@@ -22,10 +28,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 windows=
 options=()
+measures=()
 while :; do
   case "${1:-}" in
     --windows) windows=1; shift ;;
     --server) options+=(--server "$2"); shift 2 ;;
+    --apart) options+=(--reference-apart); shift ;;
+    --calls) measures+=(--calls); shift ;;
     --load)
       options+=(--load)
       shift
@@ -58,4 +67,4 @@ source scripts/measure/build.sh
 build_measurement_targets listen_driver reference_client
 exec bash lib/tests/pulse/pulse_listen.sh "${options[@]}" --reference build-listen/lib/tests/pulse/reference_client \
   build-listen/lib/tests/pulse/listen_driver \
-  --only "${1:-}" ${LISTEN_KEEP:+--keep "$LISTEN_KEEP"}
+  --only "${1:-}" ${LISTEN_KEEP:+--keep "$LISTEN_KEEP"} "${measures[@]}"

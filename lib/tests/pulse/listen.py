@@ -4,7 +4,7 @@
 
 Usage: listen.py DRIVER... [--only TEXT] [--max-click DB] [--no-dropouts] [--max-latency MS]
                            [--max-median MS] [--reference SOURCE] [--server-log FILE]
-                           [--compare]
+                           [--compare] [--calls] [--desktop-cycle]
 
 PULSE_SERVER must name a server (PulseAudio, or PipeWire's pulse server) whose sink
 "capture" is a null sink. The recorder (recorder.py, which asks for no latency of its
@@ -29,7 +29,11 @@ server's log (--server-log) says the player itself missed a cycle at that moment
 (PipeWire's stamps its lines; PulseAudio's does not, so any underrun of the player's
 stream counts for the whole run). The log's count per node is printed too. With
 --compare it prints, instead of the table, the dropouts of each recording (see
-compare()) and judges nothing.
+compare()) and judges nothing. With --calls it prints under each scenario every call's
+latency and, for each start followed by a stop, how long the tone was heard against the
+calls' spacing: counted in recorded samples alone, what a start took more than the stop
+after it, whatever the stamps say. With --desktop-cycle (through PipeWire's pulse server)
+the recorders take fragments of the graph's default cycle (see recorder.py).
 With limits given, it exits 1 if any scenario exceeds them. A driver run by an emulator
 (Wine) keeps a clock of its own: it is set against this one by the "clock" lines the
 driver prints first, each line's time as it arrived here less the driver's, at the least.
@@ -44,7 +48,7 @@ import time
 
 import numpy as np
 
-from recorder import Recorder
+from recorder import DESKTOP_FRAGMENT, FRAGMENT, Recorder
 
 RATE = 44100
 FULL_SCALE = 32768.0
@@ -230,7 +234,7 @@ def measure(name, calls, x, start, next_start, opens, judge):
     unjudged = sum(min(b, last) - max(a, begin) for a, b in judge.holes if a < last and b > begin)
     result = {"name": name, "click": click_db(x[begin:last], [(a - begin, b - begin) for a, b in left_out]),
               "dropouts": 0, "shared": 0, "unjudged": unjudged / RATE,
-              "latency": [], "opening": None, "cents": 0.0, "level": 0.0}
+              "latency": [], "opening": None, "cents": 0.0, "level": 0.0, "calls": []}
     sounding = None  # the steady tone's frequency, or None for silence or a once-play
     sounding_vol = 0
     steady = []  # (from, to, freq, vol) stretches of a steady tone
@@ -246,6 +250,7 @@ def measure(name, calls, x, start, next_start, opens, judge):
         silent = (sounding is not None and sounding_vol == 0) or (kind != "stop" and vol == 0)
         changed = None if after_once or same or silent else first_change(x, at, sounding)
         after_once = kind == "once"
+        result["calls"].append((t, kind, changed, None if changed is None else (start + changed / RATE - t) * 1000))
         if changed is not None and opens and t == calls[0][0]:
             result["opening"] = (start + changed / RATE - t) * 1000
         elif changed is not None:
@@ -279,6 +284,21 @@ def measure(name, calls, x, start, next_start, opens, judge):
             level = 20 * math.log10(rms * math.sqrt(2) / (32767 * vol))
             result["level"] = max(result["level"], level, key=abs)
     return result
+
+
+def print_calls(calls):
+    """Each call's latency, and what each start took more than the stop after it."""
+    first = calls[0][0]
+    for k, (t, kind, changed, latency) in enumerate(calls):
+        heard = f"{latency:.1f} ms" if latency is not None else "not measured"
+        line = f"  {t - first:8.3f} s {kind:<6} {heard}"
+        stop = calls[k + 1] if k + 1 < len(calls) else None
+        if kind == "start" and changed is not None and stop and stop[1] == "stop" and stop[2] is not None:
+            spacing = stop[0] - t
+            length = (stop[2] - changed) / RATE
+            line += (f"; heard {length * 1000:.1f} ms of the {spacing * 1000:.1f} ms to the stop:"
+                     f" {(spacing - length) * 1000:.1f} ms later than the stop")
+        print(line)
 
 
 def missed_cycles(path):
@@ -338,9 +358,14 @@ def main():
     parser.add_argument("--server-log", help="PipeWire's log, which names each node that missed a cycle")
     parser.add_argument("--compare", action="store_true",
                         help="print the dropouts of each recording and the server's count per node, and judge nothing")
+    parser.add_argument("--desktop-cycle", action="store_true",
+                        help="through PipeWire's pulse server: record in fragments of its default cycle")
+    parser.add_argument("--calls", action="store_true",
+                        help="print every call's latency, and each tone's length against the calls' spacing")
     args = parser.parse_args()
 
-    recorders = [Recorder()] + ([Recorder(args.reference)] if args.reference else [])
+    fragment = DESKTOP_FRAGMENT if args.desktop_cycle else FRAGMENT
+    recorders = [Recorder(fragment=fragment)] + ([Recorder(args.reference, fragment)] if args.reference else [])
     recordings = [[] for _ in recorders]
     for recorder, blocks in zip(recorders, recordings):
         recorder.start_capture(blocks)
@@ -391,6 +416,8 @@ def main():
         opening = f"{r['opening']:.1f}" if r["opening"] is not None else ""
         print(f"{name:<14} {r['click']:>10.1f} {r['dropouts']:>8} {lat_text:>24} "
               f"{r['cents']:>11.3f} {r['level']:>8.3f} {opening:>10} {r['shared']:>6} {r['unjudged']:>10.3f}")
+        if args.calls:
+            print_calls(r["calls"])
         if args.max_click is not None and r["click"] >= args.max_click:
             failed = True
         if args.no_dropouts and r["dropouts"]:

@@ -5,7 +5,8 @@
 //   call SECONDS KIND FREQ VOL     (KIND: start, change, stop, once)
 //   clock SECONDS                  (Windows: its clock now, to set it against the recorder's)
 // Given a scenario name, it plays only the scenarios whose names contain that text; the
-// long ones ("changes and hold", "start after a minute") only when named so.
+// long ones ("changes and hold", "start after 5 s", "start after a minute") only when
+// named so.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -158,8 +159,9 @@ const std::vector<Scenario> &Scenarios()
              return ok;
          }},
         {"changes and hold", ChangesAndHold, true},
-        // A minute of silence before the next start: as quick as a change, or the
-        // output was closed meanwhile.
+        // Longer silences before the next start than the output plays on for: heard as
+        // quickly as a change, or the output was closed or slow to resume.
+        {"start after 5 s", [](Program &p) { return StartsAndStops(p, 2, 5); }, true},
         {"start after a minute", [](Program &p) { return StartsAndStops(p, 2, 60); }, true},
 #ifdef _WIN32
         {"reference hold", [](Program &p) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Usage: pulse_listen.sh [--server pulseaudio|pipewire] [--load [HOGS]] [--reference CLIENT]
-#                        [--underruns] DRIVER [listen.py options...]
+#                        [--reference-apart] [--underruns] DRIVER [listen.py options...]
 # Starts a private sound server (PulseAudio's own unless told) and has listen.py record
 # and measure DRIVER's scenarios through it. With --load, HOGS CPU hogs (twice as many as
 # cores unless told) run at nice 0 meanwhile (stress-ng). With --underruns, PulseAudio's
@@ -9,12 +9,16 @@
 # a steady 1 kHz tone into a second null sink all along, the way the library's output
 # plays (through PipeWire, a stream of its own in the graph), and listen.py records it
 # too, to tell the machine's dropouts from the player's; through PipeWire the daemon
-# logs each cycle a node missed.
+# logs each cycle a node missed, and the reference's sink is driven with the capture sink,
+# in one graph, which the reference then holds at its short cycle; with
+# --reference-apart, in a graph of its own, so that the capture sink's cycle is what the
+# library and the recorder alone make it (the recorder's is the graph's default cycle).
 set -euo pipefail
 here=$(dirname "$0")
 server=pulseaudio
 load=
 reference=
+reference_graph=null-sinks
 underruns=
 while :; do
   case "${1:-}" in
@@ -24,6 +28,7 @@ while :; do
       shift
       if [[ "${1:-}" =~ ^[0-9]+$ ]]; then load=$1; shift; fi ;;
     --reference) reference=$2; shift 2 ;;
+    --reference-apart) reference_graph=reference; shift ;;
     --underruns) underruns=1; shift ;;
     *) break ;;
   esac
@@ -42,7 +47,7 @@ start_sound_server "$server" "$work" ||
 
 options=()
 if [ -n "$reference" ]; then
-  add_reference_sink || { echo "no reference sink" >&2; exit 1; }
+  add_reference_sink "$reference_graph" || { echo "no reference sink" >&2; exit 1; }
   api=pulse
   if [ "$server" != pulseaudio ]; then
     api=pipewire
@@ -55,6 +60,9 @@ if [ -n "$reference" ]; then
   sound_server_pids+=($!)
   options+=(--reference reference.monitor)
 fi
+# Through PipeWire the recorder would set the graph's cycle (recorder.py): it keeps the
+# graph's default one instead.
+[ "$server" = pulseaudio ] || options+=(--desktop-cycle)
 if [ -n "$underruns" ] && [ "$server" = pulseaudio ]; then
   log_pulse_underruns "$work" || { echo "the server's log level could not be set" >&2; exit 1; }
   options+=(--server-log "$work/server.log")

@@ -8,10 +8,12 @@
 # user's own setting, which a client of PulseAudio takes first) or PIPEWIRE_RUNTIME_DIR for
 # PipeWire's, whose pulse server listens where a client looks by default, as on a desktop. stop_sound_server ends it, with any other process whose pid a caller has
 # added to sound_server_pids.
+# The server's own process (PulseAudio's, or PipeWire's daemon) is sound_server_pid.
 # start_pulse_server WORK and stop_pulse_server do the same for PulseAudio's own server,
 # whose process is pulse_server_pid.
 
 sound_server_pids=()
+sound_server_pid=
 pulse_server_pid=
 
 # Polls COMMAND every 0.1 s for up to 10 s.
@@ -59,7 +61,7 @@ PA
   HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home \
     pulseaudio -n -F "$work/server.pa" --daemonize=no --system=false --use-pid-file=false \
       --exit-idle-time=-1 --disallow-exit --log-target=stderr >"$work/server.log" 2>&1 &
-  pulse_server_pid=$!
+  pulse_server_pid=$! sound_server_pid=$!
   sound_server_pids+=($!)
 }
 
@@ -139,6 +141,7 @@ CONF
   local env=(HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home XDG_STATE_HOME=$work/home
              PIPEWIRE_RUNTIME_DIR=$work/run DBUS_SESSION_BUS_ADDRESS=unix:path=$work/bus)
   env "${env[@]}" pipewire -c "$work/pipewire.conf" >"$work/server.log" 2>&1 &
+  sound_server_pid=$!
   sound_server_pids+=($!)
   wait_for test -S "$work/run/pipewire-0"
   # WirePlumber 0.4 takes the Lua configuration above; from 0.5 on, only its own SPA-JSON
@@ -161,15 +164,18 @@ stop_sound_server() {
   sound_server_pids=()
 }
 
-# add_reference_sink: a second null sink, "reference", beside "capture", for a minimal
-# client of the tests' own to sound into while the library sounds into "capture"; on
-# PipeWire, a node of the daemon's as "capture" is.
+# add_reference_sink [GROUP]: a second null sink, "reference", beside "capture", for a
+# minimal client of the tests' own to sound into while the library sounds into "capture";
+# on PipeWire, a node of the daemon's as "capture" is, in the node group GROUP:
+# "null-sinks" (the default), capture's own, so that capture drives both in one graph,
+# or another, so that it drives a graph of its own.
 add_reference_sink() {
+  local group=${1:-null-sinks}
   if [ -n "${PIPEWIRE_RUNTIME_DIR:-}" ]; then
-    pw-cli create-node adapter '{ factory.name = support.null-audio-sink node.name = reference
+    pw-cli create-node adapter "{ factory.name = support.null-audio-sink node.name = reference
       node.description = reference media.class = Audio/Sink audio.position = [ MONO ]
-      node.group = null-sinks priority.driver = 1
-      object.linger = true }' >/dev/null || return 1
+      node.group = $group priority.driver = 1
+      object.linger = true }" >/dev/null || return 1
     wait_for bash -c 'pw-cli ls Node | grep -q "node.name = \"reference\""'
   else
     pactl load-module module-null-sink sink_name=reference format=s16le rate=44100 channels=1 \

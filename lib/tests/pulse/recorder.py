@@ -6,9 +6,12 @@ asks for 2 ms makes the sink run in 2 ms blocks), so a recording taken that way 
 quicker server than a desktop where nothing else plays. This one connects its record
 stream without PA_STREAM_ADJUST_LATENCY and with fragments of FRAGMENT samples (about
 0.1 s), more than any server's block, through libpulse's own interface: PulseAudio takes
-no latency from it, and PipeWire's pulse server, which takes the fragment as its
-latency, never lowers its block for it. PipeWire delivers whole fragments: a prime number
-of samples, so that over a few seconds some fragment ends at every point of the server's
+no latency from it. PipeWire's pulse server takes the fragment as the recorder's latency,
+and the graph runs at the longest cycle it allows (2048 frames, 43 ms) when the recorder
+is all that plays: through it the recorder is given DESKTOP_FRAGMENT instead, the graph's
+default cycle (1024/48000), so that the graph runs as a desktop's does where nothing else
+asks for a cycle of its own. PipeWire delivers whole fragments: a prime number of
+samples, so that over a few seconds some fragment ends at every point of the server's
 cycle.
 
 Each block is stamped with the time its last sample is heard: the time it arrived plus
@@ -30,6 +33,7 @@ import time
 
 RATE = 44100
 FRAGMENT = 4793
+DESKTOP_FRAGMENT = 941  # 1024 frames at 48 kHz, rounded up to a prime
 
 _S16LE = 3
 _TIMING = 0x0002 | 0x0008  # PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
@@ -93,7 +97,7 @@ def _library():
 class Recorder:
     """Records SOURCE (16-bit mono at RATE) from the server PULSE_SERVER names."""
 
-    def __init__(self, source="capture.monitor"):
+    def __init__(self, source="capture.monitor", fragment=FRAGMENT):
         self._pa = pa = _library()
         self._loop = pa.pa_mainloop_new()
         self._context = pa.pa_context_new(pa.pa_mainloop_get_api(self._loop), b"recorder")
@@ -109,7 +113,7 @@ class Recorder:
         spec = _SampleSpec(_S16LE, RATE, 1)
         unset = 0xFFFFFFFF
         # Room for ten seconds, so that a recorder held up on a busy machine loses nothing.
-        attr = _BufferAttr(2 * RATE * 10, unset, unset, unset, 2 * FRAGMENT)
+        attr = _BufferAttr(2 * RATE * 10, unset, unset, unset, 2 * fragment)
         self._stream = pa.pa_stream_new(self._context, b"recording", ctypes.byref(spec), None)
         if pa.pa_stream_connect_record(self._stream, source.encode(), ctypes.byref(attr), _TIMING) < 0:
             raise OSError("the recording did not start")

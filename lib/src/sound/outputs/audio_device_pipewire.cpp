@@ -5,7 +5,12 @@
 // to the graph's rate itself. Paused, the stream is made inactive: the graph no longer
 // asks it for blocks, nothing runs for it, and its sink may suspend; a change made while
 // it is inactive makes it active again at once, from the caller's thread, so that it is
-// asked again from the graph's next cycles on.
+// asked again from the graph's next cycles on. Where another client keeps the graph
+// running at a longer cycle meanwhile (1024 frames by default), the stream is first asked
+// at the end of the cycle under way, and the graph takes up the stream's cycle from
+// there: a start after a pause is heard up to one such cycle later than a change. Where
+// nothing else plays, the sink idles, and the resumed stream starts it at once, at its
+// own cycle.
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
