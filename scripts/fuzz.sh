@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
 cmake --preset fuzz
-cmake --build build-fuzz --target fuzz_exports -j "$(nproc)"
+cmake --build --preset fuzz -j "$(nproc)"
 mkdir -p build-fuzz/corpus
 build-fuzz/fuzz/fuzz_exports -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
   -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
