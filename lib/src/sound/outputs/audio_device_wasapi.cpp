@@ -17,14 +17,14 @@
 
 #include "sound/outputs/output_thread_windows.h"
 #include "sound/outputs/outputs.h"
+#include "sound/outputs/wasapi_queue.h"
 #include "sound/tone_renderer.h"
 #include "tones/tone_image.h"
 
 namespace {
 
-// What is kept queued in the client's buffer while the thread is woken in time: 20 ms,
-// two periods of the audio engine.
-constexpr int64_t QueueFrames = SampleRate * 20 / 1000;
+// What is kept queued in the client's buffer while the thread is woken in time.
+constexpr int64_t QueueFrames = SampleRate * WasapiQueueMs / 1000;
 // Whenever the thread finds less than 4 ms still to play (it was held up, and nearly or
 // really ran dry), the queue deepens by 5 ms, up to 40 ms; after every 2 s without, it
 // goes back by as much. So a busy machine, or Wine's driver, whose timer it holds up,
