@@ -5,7 +5,8 @@ window is checked as the window tests check it, and both files' versions and man
 then space, "h" and "c" are pressed while the null sink "capture" of the PulseAudio
 server in PULSE_SERVER is recorded, by a recorder that asks for no latency of its own.
 Meanwhile the reference (wasapi_reference.exe, a minimal client of the tests' own)
-sounds a steady tone into the server's sink "reference", recorded too. The recording must
+sounds a steady tone into the server's sink "reference", for about twice as long,
+recorded too. The recording must
 hold A (440 Hz) and then A# (466.16 Hz), each within half a hertz, with no more than a
 crossfade between them, and end in a fade rather than a cut: the program closed while
 its tone sounds fades it out. It may drop out no more often than the reference did
@@ -98,8 +99,10 @@ def main(program_directory, probe_directory, reference):
             recorders = [record(recording, "capture"), record(beside, "reference")]
             time.sleep(1)
             session.start()
-            # As long as the tone sounds: from the first key to the last.
-            yardstick = subprocess.Popen([WINE, reference, "1000", "0.4", "3.5"],
+            # From the first key to the tone's last fade, and as long again: Wine's
+            # dropouts come by chance, and a reference heard for as short a time as the
+            # tone would often have none where the tone had one.
+            yardstick = subprocess.Popen([WINE, reference, "1000", "0.4", "7"],
                                          env=dict(session.env, PULSE_SINK="reference"))
             for key, hold in ((" ", 1.5), ("h", 1.5)):
                 session.key(key)

@@ -8,7 +8,9 @@ sample (above a quarter of the tone's peak) of a recording (s16le, mono, 44100 H
 in a stretch the recorder lost itself (RECORDING.holes: lines "FIRST SAMPLES", as
 recorder.py writes them). Wine's PulseAudio driver runs every client dry alike when the
 machine holds its timer up, so the player is charged only with the dropouts it had
-beyond the reference's.
+beyond the reference's. Those come by chance: the reference sounds for about twice as
+long as the tone judged, so that it does not go without one by chance where the tone
+had one.
 """
 import array
 import os
@@ -55,7 +57,7 @@ def judge(player, reference):
     """A fault's text if the player dropped out more often than the reference, else None;
     what was excused is printed."""
     if len(player) > len(reference):
-        return (f"{len(player)} dropouts, at samples {[first for first, _ in player]}, "
+        return (f"{len(player)} dropouts, at samples {[first for first, _ in player]} of the recording, "
                 f"against the reference's {len(reference)} in the same run")
     if player or reference:
         print(f"{len(player)} dropouts, the reference {len(reference)} in the same run: Wine's, not judged")
