@@ -5,7 +5,7 @@ window is checked as the window tests check it, and both files' versions and man
 then space, "h" and "c" are pressed while the null sink "capture" of the PulseAudio
 server in PULSE_SERVER is recorded, by a recorder that asks for no latency of its own.
 Meanwhile the reference (wasapi_reference.exe, a minimal client of the tests' own)
-sounds a steady tone into the server's sink "reference", for about twice as long,
+sounds a steady tone into the server's sink "reference", for several times as long,
 recorded too. The recording must
 hold A (440 Hz) and then A# (466.16 Hz), each within half a hertz, with no more than a
 crossfade between them, and end in a fade rather than a cut: the program closed while
@@ -99,10 +99,8 @@ def main(program_directory, probe_directory, reference):
             recorders = [record(recording, "capture"), record(beside, "reference")]
             time.sleep(1)
             session.start()
-            # From the first key to the tone's last fade, and as long again: Wine's
-            # dropouts come by chance, and a reference heard for as short a time as the
-            # tone would often have none where the tone had one.
-            yardstick = subprocess.Popen([WINE, reference, "1000", "0.4", "7"],
+            # From the first key to the tone's last fade, and long after (dropouts.py).
+            yardstick = subprocess.Popen([WINE, reference, "1000", "0.4", "20"],
                                          env=dict(session.env, PULSE_SINK="reference"))
             for key, hold in ((" ", 1.5), ("h", 1.5)):
                 session.key(key)

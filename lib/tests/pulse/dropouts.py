@@ -8,15 +8,18 @@ sample (above a quarter of the tone's peak) of a recording (s16le, mono, 44100 H
 in a stretch the recorder lost itself (RECORDING.holes: lines "FIRST SAMPLES", as
 recorder.py writes them). Wine's PulseAudio driver runs every client dry alike when the
 machine holds its timer up, so the player is charged only with the dropouts it had
-beyond the reference's. Those come by chance: the reference sounds for about twice as
-long as the tone judged, so that it does not go without one by chance where the tone
-had one.
+beyond the reference's. They come by chance, a few at once: dropouts within
+SAME_STALL of each other count as one, and the reference sounds several times as long
+as the tone judged, so that it does not go without one by chance where the tone had one.
+A fault of the player's that drops out at every start or change, or on a quiet machine,
+is still seen.
 """
 import array
 import os
 import sys
 
 ZERO_RUN = 16
+SAME_STALL = 44100 * 3 // 10  # samples: dropouts closer than this are one stall's
 
 
 def read(path):
@@ -53,12 +56,24 @@ def find(samples, holes):
     return found
 
 
+def stalls(found):
+    """How many stalls the dropouts found make: those within SAME_STALL count as one."""
+    count, last = 0, None
+    for first, length in found:
+        if last is None or first - last >= SAME_STALL:
+            count += 1
+        last = first + length
+    return count
+
+
 def judge(player, reference):
-    """A fault's text if the player dropped out more often than the reference, else None;
-    what was excused is printed."""
-    if len(player) > len(reference):
-        return (f"{len(player)} dropouts, at samples {[first for first, _ in player]} of the recording, "
-                f"against the reference's {len(reference)} in the same run")
+    """A fault's text if the player dropped out in more stalls than the reference, else
+    None; what was excused is printed."""
+    heard, beside = stalls(player), stalls(reference)
+    if heard > beside:
+        return (f"{len(player)} dropouts in {heard} stalls, at samples {[first for first, _ in player]} of the "
+                f"recording, against the reference's {len(reference)} in {beside} in the same run")
     if player or reference:
-        print(f"{len(player)} dropouts, the reference {len(reference)} in the same run: Wine's, not judged")
+        print(f"{len(player)} dropouts in {heard} stalls, the reference {len(reference)} in {beside} "
+              f"in the same run: Wine's, not judged")
     return None

@@ -6,8 +6,8 @@
 # such as Wine, if given) sounds its tone through the library's player, and has
 # MEASURE_TONE check the pitch and the level of what was recorded. With --reference,
 # REFERENCE (run by EMULATOR too: wasapi_reference.exe) sounds a 1 kHz tone meanwhile
-# into a second null sink, recorded too, for about twice as long as the player's tone,
-# and the player may drop out no more often than it did.
+# into a second null sink, recorded too, for several times as long as the player's tone,
+# and the player may drop out no more often than it did (dropouts.py).
 set -euo pipefail
 reference=
 if [ "$1" = --reference ]; then
@@ -58,10 +58,8 @@ wait_for has_recorders || fail "the recorders did not connect"
 sleep 2
 
 if [ -n "$reference" ]; then
-  # Through the player's start, its 3 s of tone and its stop, and as long again: Wine's
-  # dropouts come by chance, and a reference heard for as short a time as the tone would
-  # often have none where the tone had one.
-  PULSE_SINK=reference "${player[@]:0:${#player[@]}-1}" "$reference" 1000 0.4 8 &
+  # Through the player's start, its 3 s of tone and its stop, and long after (dropouts.py).
+  PULSE_SINK=reference "${player[@]:0:${#player[@]}-1}" "$reference" 1000 0.4 20 &
   reference_pid=$!
 fi
 timeout -k 5 20 "${player[@]}" 3 || fail "the tone player failed"

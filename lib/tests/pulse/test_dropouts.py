@@ -37,8 +37,10 @@ CASES = [
     ("a clean tone", [], [], [], True),
     ("a dropout the reference did not have: the player's", [(AT, INSERTED)], [], [], False),
     ("a dropout beside one of the reference's: Wine's", [(AT, INSERTED)], [], [(2 * RATE, INSERTED)], True),
-    ("two dropouts beside one of the reference's", [(AT, INSERTED), (2 * RATE, INSERTED)], [],
+    ("two stalls beside one of the reference's", [(AT, INSERTED), (2 * RATE, INSERTED)], [],
      [(RATE, INSERTED)], False),
+    ("two dropouts of one stall beside one of the reference's", [(AT, INSERTED), (AT + RATE // 20, INSERTED)], [],
+     [(RATE, INSERTED)], True),
     ("silence the recorder lost itself: no one's", [(AT, INSERTED)], [(4410 + AT, INSERTED)], [], True),
     ("fewer zeros than a dropout", [(AT, 8)], [], [], True),
 ]
@@ -50,7 +52,7 @@ def main():
         player, reference = os.path.join(work, "capture.raw"), os.path.join(work, "reference.raw")
         for name, gaps, holes, reference_gaps, passes in CASES:
             write(player, tone(440.0, 3.0, gaps), holes)
-            write(reference, tone(1000.0, 4.0, reference_gaps))
+            write(reference, tone(1000.0, 20.0, reference_gaps))
             fault = measure_tone.main(player, reference)
             if (fault is None) != passes:
                 failures += 1
