@@ -26,22 +26,14 @@ start_wine_session "$work"
 # of CTest's first test (whose list CTest would then wait for in vain).
 "$(wine_loader 64)" build-win64/bin/test_tone_image.exe --gtest_list_tests >"$work/warm-up.txt" 2>&1 </dev/null || true
 
-# Runs a build's tests. Wine's PulseAudio driver keeps only about 30 ms on the server and
-# runs dry when its timer is held up (a minimal client of the test's own, queued as deep
-# as the library, does too: scripts/measure/listen.sh --windows; on a quiet 8-core machine one run
-# in four of sound_wine had a dropout), so a sound test that failed, when no other test
-# did, is run up to twice more.
+# Runs a build's tests. The tests that record Wine's sound output judge its dropouts
+# against a minimal client of the tests' own that sounds beside it in the same run (Wine's
+# PulseAudio driver runs every client dry when its timer is held up), and leave out what
+# their recorder lost itself; no test is run again after a failure.
 run_tests() {
   local build=$1
   shift
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" && return 0
-  local failed=$build/Testing/Temporary/LastTestsFailed.log
-  if [ ! -f "$failed" ] || grep -qvE ':(pulse_tone|sound_wine)$' "$failed"; then return 1; fi
-  for again in 1 2; do
-    echo "a sound test failed: again ($again of 2)" >&2
-    ctest --test-dir "$build" --output-on-failure --rerun-failed && return 0
-  done
-  return 1
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
 }
 
 wine_loader 32 >/dev/null || { echo "the 32-bit build cannot be run here, not even under QEMU" >&2; exit 1; }

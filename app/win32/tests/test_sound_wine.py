@@ -2,21 +2,30 @@
 # SPDX-License-Identifier: MIT
 """Drives Orvessa.exe over the real quelmo_wav.dll under Wine, as a user would. First its
 window is checked as the window tests check it, and both files' versions and manifests;
-then space, "h" and "c" are pressed while the null sink of the PulseAudio server in
-PULSE_SERVER is recorded. The recording must hold A (440 Hz) and then A# (466.16 Hz),
-each within half a hertz, with no dropout and no more than a crossfade between them, and
-end in a fade rather than a cut: the program closed while its tone sounds fades it out.
-Usage: test_sound_wine.py PROGRAM_DIRECTORY PROBE_DIRECTORY: the first holds Orvessa.exe
-and quelmo_wav.dll, the second window_probe.exe. WINE names the Wine loader."""
-import array
+then space, "h" and "c" are pressed while the null sink "capture" of the PulseAudio
+server in PULSE_SERVER is recorded, by a recorder that asks for no latency of its own.
+Meanwhile the reference (wasapi_reference.exe, a minimal client of the tests' own)
+sounds a steady tone into the server's sink "reference", for several times as long,
+recorded too. The recording must
+hold A (440 Hz) and then A# (466.16 Hz), each within half a hertz, with no more than a
+crossfade between them, and end in a fade rather than a cut: the program closed while
+its tone sounds fades it out. It may drop out no more often than the reference did
+(lib/tests/pulse/dropouts.py): those dropouts, and what the recorder lost itself, are
+left out of the pitch's windows.
+Usage: test_sound_wine.py PROGRAM_DIRECTORY PROBE_DIRECTORY REFERENCE: the first holds
+Orvessa.exe and quelmo_wav.dll, the second window_probe.exe. WINE names the Wine loader."""
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 from test_window_wine import WINE, Session, check_window
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "lib", "tests", "pulse"))
+import dropouts  # noqa: E402
 
 RATE = 44100
 WINDOW = RATE // 5
@@ -54,14 +63,26 @@ def frequency(samples):
     return (len(crossings) - 1) * RATE / (crossings[-1] - crossings[0])
 
 
-def main(program_directory, probe_directory):
+def record(path, sink):
+    """A recorder on a real-time thread, of sink's monitor into path (and path.holes)."""
+    return subprocess.Popen([sys.executable, os.path.join(os.path.dirname(dropouts.__file__), "recorder.py"),
+                             path, sink + ".monitor"])
+
+
+def stop(recorder):
+    recorder.send_signal(signal.SIGTERM)
+    return recorder.wait(timeout=30)
+
+
+def main(program_directory, probe_directory, reference):
     with tempfile.TemporaryDirectory() as workdir:
         directory = os.path.join(workdir, "program")
         os.mkdir(directory)
         for source, name in ((program_directory, "Orvessa.exe"), (program_directory, "quelmo_wav.dll"),
                              (probe_directory, "window_probe.exe")):
             shutil.copy(os.path.join(source, name), directory)
-        recording = os.path.join(workdir, "recording.raw")
+        recording = os.path.join(workdir, "capture.raw")
+        beside = os.path.join(workdir, "reference.raw")
         session = SoundSession(directory, workdir)
         faults = []
         try:
@@ -75,32 +96,42 @@ def main(program_directory, probe_directory):
                 missing = [part for part in MANIFEST if part not in " ".join(manifest.split())]
                 if missing:
                     faults.append(f"{name}'s manifest lacks {missing}")
-            with open(recording, "wb") as out:
-                recorder = subprocess.Popen(["parec", "-d", "capture.monitor", "--raw", "--format=s16le",
-                                             "--rate=44100", "--channels=1", "--latency-msec=10"], stdout=out)
-                time.sleep(1)
-                session.start()
-                for key, hold in ((" ", 1.5), ("h", 1.5)):
-                    session.key(key)
-                    time.sleep(hold)
-                session.key("c")
-                ended = session.program.wait(timeout=30)
-                recorder.terminate()
-                recorder.wait()
+            recorders = [record(recording, "capture"), record(beside, "reference")]
+            time.sleep(1)
+            session.start()
+            # From the first key to the tone's last fade, and long after (dropouts.py).
+            yardstick = subprocess.Popen([WINE, reference, "1000", "0.4", "20"],
+                                         env=dict(session.env, PULSE_SINK="reference"))
+            for key, hold in ((" ", 1.5), ("h", 1.5)):
+                session.key(key)
+                time.sleep(hold)
+            session.key("c")
+            ended = session.program.wait(timeout=30)
+            if yardstick.wait(timeout=30) != 0:
+                faults.append("the reference failed")
+            if any(stop(recorder) != 0 for recorder in recorders):
+                faults.append("a recorder failed")
         finally:
             session.close()
-        samples = array.array("h")
-        with open(recording, "rb") as f:
-            samples.frombytes(f.read())
+        samples, holes = dropouts.read(recording)
+        reference_samples, reference_holes = dropouts.read(beside)
 
     loud = [i for i, s in enumerate(samples) if abs(s) > 4000]
     if not loud:
         print(f"FAIL: no tone in {len(samples)} recorded samples")
         return 1
+    found_dropouts = dropouts.find(samples, holes)
+    fault = dropouts.judge(found_dropouts, dropouts.find(reference_samples, reference_holes))
+    if fault:
+        faults.append(fault)
     tone = samples[loud[0]:loud[-1]]
     sounded = [i for i, s in enumerate(samples) if s != 0]
     end = samples[sounded[-1] - 44:sounded[-1] + 1]  # the last millisecond before silence
-    found = [frequency(tone[at:at + WINDOW]) for at in range(0, len(tone) - WINDOW, WINDOW)]
+    # The windows that hold what the recorder lost, or a dropout excused, are not judged.
+    unjudged = [(first - loud[0], first - loud[0] + length) for first, length in holes + found_dropouts]
+    starts = [at for at in range(0, len(tone) - WINDOW, WINDOW)
+              if not any(first < at + WINDOW and at < last for first, last in unjudged)]
+    found = [frequency(tone[at:at + WINDOW]) for at in starts]
     heard = [min(TONES, key=lambda t: abs(t - f)) if f and min(abs(t - f) for t in TONES) < 0.5 else None
              for f in found]
     if ended != 0:
@@ -111,8 +142,6 @@ def main(program_directory, probe_directory):
     if (a_count < 4 or heard[:a_count] != [TONES[0]] * a_count or first_a_sharp - a_count > 1
             or heard[first_a_sharp:] != [TONES[1]] * (len(heard) - first_a_sharp) or len(heard) - first_a_sharp < 4):
         faults.append(f"not A, then A#, in 0.2 s windows: {found}")
-    if any(tone[i:i + 16] == array.array("h", [0] * 16) for i in range(0, len(tone) - 16, 8)):
-        faults.append("a dropout inside the tone")
     if max(abs(s) for s in end) > 0.2 * 32767 * 0.4:
         faults.append(f"the tone ends in a cut, not a fade: its last millisecond peaks at {max(map(abs, end))}")
     for fault in faults:

@@ -10,10 +10,16 @@ zero crossing (each placed by linear interpolation) over the time between them.
 Where the recorder lists stretches it lost itself (RECORDING.holes, lines "FIRST
 SAMPLES", as recorder.py and reference_client write it), those are not the player's: the
 longest part of the recording between them is measured, and what was left out is said.
+
+With --reference REFERENCE.raw, the recording of a reference client that sounded into a
+sink of its own in the same run: the recording may hold no more dropouts than the
+reference's (dropouts.py), and those it holds are left out of the measure as the
+recorder's holes are.
 """
-import array
-import os
+import argparse
 import sys
+
+import dropouts
 
 RATE = 44100
 FULL_SCALE = 32768
@@ -35,33 +41,33 @@ def rising_crossings(samples):
     return crossings
 
 
-def longest_whole_part(samples, holes_path):
-    """The longest part of samples that holds none of the holes listed in holes_path."""
-    if not os.path.exists(holes_path):
-        return samples
-    with open(holes_path) as f:
-        holes = sorted(tuple(map(int, line.split())) for line in f if line.strip())
+def longest_whole_part(samples, holes, what):
+    """The longest part of samples that holds none of the holes (first, length)."""
     if not holes:
         return samples
     parts, begin = [], 0
-    for first, length in holes:
+    for first, length in sorted(holes):
         parts.append((begin, first))
         begin = max(begin, first + length)
     parts.append((begin, len(samples)))
     begin, end = max(parts, key=lambda part: part[1] - part[0])
     lost = sum(length for _, length in holes)
-    print(f"the recorder lost {lost} samples in {len(holes)} holes: not judged; "
+    print(f"{what} {lost} samples in {len(holes)} stretches: not judged; "
           f"measured on samples {begin} to {end}")
     return samples[begin:end]
 
 
-def main(path):
-    samples = array.array("h")
-    with open(path, "rb") as f:
-        samples.frombytes(f.read())
-    if sys.byteorder == "big":
-        samples.byteswap()
-    samples = longest_whole_part(samples, path + ".holes")
+def main(path, reference=None):
+    samples, holes = dropouts.read(path)
+    what = "the recorder lost"
+    if reference:
+        found = dropouts.find(samples, holes)
+        fault = dropouts.judge(found, dropouts.find(*dropouts.read(reference)))
+        if fault:
+            return fault
+        holes += found
+        what = "the recorder lost, or Wine's dropouts took,"
+    samples = longest_whole_part(samples, holes, what)
 
     loud = [i for i, s in enumerate(samples) if abs(s) > EXPECTED_PEAK * FULL_SCALE / 4]
     if not loud:
@@ -84,6 +90,8 @@ def main(path):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(f"usage: {sys.argv[0]} RECORDING.raw")
-    sys.exit(main(sys.argv[1]))
+    parser = argparse.ArgumentParser(description="Measures a recorded 440 Hz tone.")
+    parser.add_argument("recording", metavar="RECORDING.raw")
+    parser.add_argument("--reference", metavar="REFERENCE.raw")
+    arguments = parser.parse_args()
+    sys.exit(main(arguments.recording, arguments.reference))

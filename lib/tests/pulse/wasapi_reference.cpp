@@ -13,11 +13,14 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "sound/outputs/wasapi_queue.h"
+
 namespace {
 
 constexpr UINT32 Rate = 44100;
-constexpr UINT32 Queue = Rate * 2 / 100;  // as the library's output keeps at first: 20 ms,
-                                          // and as it does, a whole buffer (100 ms) at the start
+// As much as the library's output keeps queued, and as it does, a whole buffer (100 ms)
+// at the start.
+constexpr UINT32 Queue = Rate * WasapiQueueMs / 1000;
 constexpr double Ramp = Rate / 100;  // a 10 ms ramp at each end, so neither clicks
 
 }  // namespace

@@ -17,14 +17,14 @@
 
 #include "sound/outputs/output_thread_windows.h"
 #include "sound/outputs/outputs.h"
+#include "sound/outputs/wasapi_queue.h"
 #include "sound/tone_renderer.h"
 #include "tones/tone_image.h"
 
 namespace {
 
-// What is kept queued in the client's buffer while the thread is woken in time: 20 ms,
-// two periods of the audio engine.
-constexpr int64_t QueueFrames = SampleRate * 20 / 1000;
+// What is kept queued in the client's buffer while the thread is woken in time.
+constexpr int64_t QueueFrames = SampleRate * WasapiQueueMs / 1000;
 // Whenever the thread finds less than 4 ms still to play (it was held up, and nearly or
 // really ran dry), the queue deepens by 5 ms, up to 40 ms; after every 2 s without, it
 // goes back by as much. So a busy machine, or Wine's driver, whose timer it holds up,
@@ -137,15 +137,20 @@ private:
         if (buffered_) CloseHandle(buffered_);
     }
 
-    // Until closed: fills the queue and starts the client when told to run, then keeps
-    // the queue topped up; paused, stops the client once it has played all it was given
-    // and PauseMarginFrames more, which ends in the silence after the last fade, and
-    // drops what silence is left.
+    // Until closed: fills the queue and starts the client when told to run and a sound
+    // is on, then keeps the queue topped up; paused, or once nothing sounds, stops the
+    // client once it has played all it was given and PauseMarginFrames more, which ends
+    // in the silence after the last fade, and drops what silence is left. A change wakes
+    // the thread, which starts it again. So the client runs only while a tone sounds:
+    // every start finds Wine's driver with nothing queued, its count of what has played
+    // set by the server's clock again (a client left running on silence drifts into
+    // counting the server's whole queue as played, and every change is then heard that
+    // much later).
     void TopUpUntilClosed()
     {
         const HANDLE events[] = {wake_, buffered_};
         while (!closing_ && !lost_) {
-            const bool running = running_;
+            const bool running = running_ && renderer_.Sounding();
             if (running && !started_) {
                 TopUp(bufferFrames_, 0);
                 started_ = SUCCEEDED(client_->Start());
