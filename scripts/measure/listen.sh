@@ -48,10 +48,8 @@ if [ -n "$windows" ]; then
   source scripts/lib/wine-session.sh
   bits=$(heard_windows_bits)
   loader=$(wine_loader "$bits")
-  build=build-win$bits toolchain=i686
-  [ "$bits" = 64 ] && toolchain=x86_64
-  cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-$toolchain.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+  build=build-win$bits
+  cmake --preset win$bits >/dev/null
   cmake --build $build -j "$(nproc)" --target listen_driver >/dev/null
   work=$(mktemp -d)
   trap 'stop_wine_session; rm -rf "$work"' EXIT
