@@ -62,8 +62,8 @@ PA
   # player's blocks pass as they are through the null sink to a recorder of its monitor,
   # and when that player disconnects PulseAudio 16.1 takes them back on its main thread
   # while the sink's thread still lets go of them: a race in the server, whatever the
-  # player, that aborts it ("Assertion ... failed at memblock.c"), seen about once in a
-  # few hundred players that come and go on a busy machine.
+  # player, that aborts it ("Assertion ... failed at memblock.c"): seen once in 200 to
+  # 1,200 players that came and went on a busy machine.
   HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home \
     pulseaudio -n -F "$work/server.pa" --daemonize=no --system=false --use-pid-file=false \
       --exit-idle-time=-1 --disallow-exit --disable-shm=yes --log-target=stderr >"$work/server.log" 2>&1 &
