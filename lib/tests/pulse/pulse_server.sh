@@ -58,9 +58,15 @@ set-default-sink capture
 PA
   # A server of our own, also when run as root: no system mode, no pid file, no exit
   # while idle, its state under the work directory.
+  # No memory shared with its clients: their samples come over the socket. Shared, a
+  # player's blocks pass as they are through the null sink to a recorder of its monitor,
+  # and when that player disconnects PulseAudio 16.1 takes them back on its main thread
+  # while the sink's thread still lets go of them: a race in the server, whatever the
+  # player, that aborts it ("Assertion ... failed at memblock.c"): seen once in 200 to
+  # 1,200 players that came and went on a busy machine.
   HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home \
     pulseaudio -n -F "$work/server.pa" --daemonize=no --system=false --use-pid-file=false \
-      --exit-idle-time=-1 --disallow-exit --log-target=stderr >"$work/server.log" 2>&1 &
+      --exit-idle-time=-1 --disallow-exit --disable-shm=yes --log-target=stderr >"$work/server.log" 2>&1 &
   pulse_server_pid=$! sound_server_pid=$!
   sound_server_pids+=($!)
 }
