@@ -26,13 +26,16 @@ namespace {
 // What is kept queued in the client's buffer while the thread is woken in time.
 constexpr int64_t QueueFrames = SampleRate * WasapiQueueMs / 1000;
 // Whenever the thread finds less than 4 ms still to play (it was held up, and nearly or
-// really ran dry), the queue deepens by 5 ms, up to 40 ms; after every 2 s without, it
-// goes back by as much. So a busy machine, or Wine's driver, whose timer it holds up,
-// gets a deeper queue, and a quiet one the short queue.
+// really ran dry), the queue deepens by 5 ms, and is taken back by as much after 2 s
+// without. Should it come nearly dry again before that, the machine holds the thread up
+// (a busy machine, or Wine's driver, whose timer it holds up): the queue goes at once to
+// 60 ms, and back 5 ms only after every 15 s without. A quiet machine, which comes
+// nearly dry seldom if ever, keeps the short queue.
 constexpr int64_t NearlyDryFrames = SampleRate * 4 / 1000;
 constexpr int64_t DeepenFrames = SampleRate * 5 / 1000;
-constexpr int64_t DeepestFrames = SampleRate * 40 / 1000;
+constexpr int64_t DeepestFrames = SampleRate * 60 / 1000;
 constexpr int64_t CalmFrames = SampleRate * 2;
+constexpr int64_t HeldUpCalmFrames = SampleRate * 15;
 // The buffer asked for, in units of 100 ns: 100 ms, all of it filled at a start, when
 // Wine's driver counts periods as played before its server has begun to play them.
 constexpr REFERENCE_TIME BufferDuration = 100 * 10000;
@@ -204,14 +207,17 @@ private:
         return std::max<int64_t>(unplayed, 0);
     }
 
-    // Deepens the queue when the thread came nearly dry, or takes it back a step when it
-    // has not for a while.
+    // Deepens the queue when the thread came nearly dry, to the deepest when it came so
+    // again while the queue was still deeper than the short one; or takes it back a step
+    // when it has not for a while.
     void Deepen(int64_t unplayed, int64_t now)
     {
         if (unplayed < NearlyDryFrames) {
-            depth_ = std::min(depth_ + DeepenFrames, DeepestFrames);
+            const bool again = depth_ > QueueFrames;
+            depth_ = again ? DeepestFrames : QueueFrames + DeepenFrames;
+            calmAfter_ = again ? HeldUpCalmFrames : CalmFrames;
             calmSince_ = now;
-        } else if (depth_ > QueueFrames && now - calmSince_ >= CalmFrames) {
+        } else if (depth_ > QueueFrames && now - calmSince_ >= calmAfter_) {
             depth_ -= DeepenFrames;
             calmSince_ = now;
         }
@@ -256,6 +262,7 @@ private:
     int64_t clockShift_ = 0;        // frames the clock's count of those played is set back by
     int64_t depth_ = QueueFrames;   // the queue kept
     int64_t calmSince_ = 0;         // the clock when the queue was last deepened or taken back
+    int64_t calmAfter_ = CalmFrames;  // how long without coming nearly dry takes it back a step
     int64_t written_ = 0;           // frames given to the client since it was last started
     int64_t pauseAt_ = -1;  // while pausing, the frames written when the pause was asked
 };
