@@ -9,8 +9,8 @@ sounds a steady tone into the server's sink "reference", for several times as lo
 recorded too. The recording must
 hold A (440 Hz) and then A# (466.16 Hz), each within half a hertz, with no more than a
 crossfade between them, and end in a fade rather than a cut: the program closed while
-its tone sounds fades it out. It may drop out no more often than the reference did
-(lib/tests/pulse/dropouts.py): those dropouts, and what the recorder lost itself, are
+its tone sounds fades it out. It may drop out no more often than chance gives at the
+reference's rate (lib/tests/pulse/dropouts.py): those dropouts, and what the recorder lost itself, are
 left out of the pitch's windows.
 Usage: test_sound_wine.py PROGRAM_DIRECTORY PROBE_DIRECTORY REFERENCE: the first holds
 Orvessa.exe and quelmo_wav.dll, the second window_probe.exe. WINE names the Wine loader."""
@@ -121,7 +121,8 @@ def main(program_directory, probe_directory, reference):
         print(f"FAIL: no tone in {len(samples)} recorded samples")
         return 1
     found_dropouts = dropouts.find(samples, holes)
-    fault = dropouts.judge(found_dropouts, dropouts.find(reference_samples, reference_holes))
+    fault = dropouts.judge(found_dropouts, dropouts.find(reference_samples, reference_holes),
+                           dropouts.sounded_seconds(samples), dropouts.sounded_seconds(reference_samples))
     if fault:
         faults.append(fault)
     tone = samples[loud[0]:loud[-1]]

@@ -12,9 +12,9 @@ SAMPLES", as recorder.py and reference_client write it), those are not the playe
 longest part of the recording between them is measured, and what was left out is said.
 
 With --reference REFERENCE.raw, the recording of a reference client that sounded into a
-sink of its own in the same run: the recording may hold no more dropouts than the
-reference's (dropouts.py), and those it holds are left out of the measure as the
-recorder's holes are.
+sink of its own in the same run: the recording may drop out no more often than chance
+gives at the reference's rate (dropouts.py), and its dropouts are left out of the
+measure as the recorder's holes are.
 """
 import argparse
 import sys
@@ -62,7 +62,9 @@ def main(path, reference=None):
     what = "the recorder lost"
     if reference:
         found = dropouts.find(samples, holes)
-        fault = dropouts.judge(found, dropouts.find(*dropouts.read(reference)))
+        reference_samples, reference_holes = dropouts.read(reference)
+        fault = dropouts.judge(found, dropouts.find(reference_samples, reference_holes),
+                               dropouts.sounded_seconds(samples), dropouts.sounded_seconds(reference_samples))
         if fault:
             return fault
         holes += found

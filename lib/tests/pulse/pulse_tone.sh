@@ -7,7 +7,7 @@
 # MEASURE_TONE check the pitch and the level of what was recorded. With --reference,
 # REFERENCE (run by EMULATOR too: wasapi_reference.exe) sounds a 1 kHz tone meanwhile
 # into a second null sink, recorded too, for several times as long as the player's tone,
-# and the player may drop out no more often than it did (dropouts.py).
+# and the player may drop out no more often than chance gives at its rate (dropouts.py).
 set -euo pipefail
 reference=
 if [ "$1" = --reference ]; then

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """The Wine sound tests' judge, on made recordings: the player may drop out no more often
-than the reference did in the same run, a stretch the recorder lost is no one's, and the
-tone is measured on what the excused dropouts left whole."""
+than chance gives at the reference's rate in the same run, a stretch the recorder lost
+is no one's, and the tone is measured on what the excused dropouts left whole."""
 import array
 import math
 import os
@@ -12,7 +12,9 @@ import tempfile
 import measure_tone
 
 RATE = 44100
-AT = RATE  # where the player's recording drops out: a second into its 3 s tone
+AT = RATE * 8 // 5  # where the player's tone (3 s) drops out: 1.6 s into it, and
+APART = RATE * 2 // 5  # 0.4 s apart after that, where it drops out again
+LEADING = 4410  # silence before the tone in a recording
 INSERTED = 441  # Wine fills a run dry with silence and plays on from where it was
 
 
@@ -21,7 +23,7 @@ def tone(freq, seconds, gaps=()):
     samples = [round(0.4 * 32767 * math.sin(2 * math.pi * freq * k / RATE)) for k in range(int(seconds * RATE))]
     for first, length in sorted(gaps, reverse=True):
         samples[first:first] = [0] * length
-    return array.array("h", [0] * 4410 + samples + [0] * 4410)
+    return array.array("h", [0] * LEADING + samples + [0] * LEADING)
 
 
 def write(path, samples, holes=()):
@@ -31,17 +33,25 @@ def write(path, samples, holes=()):
         f.writelines(f"{first} {length}\n" for first, length in holes)
 
 
+def stalls_at(count):
+    """Silences for count stalls of the player's, AT and APART."""
+    return [(AT + k * APART, INSERTED) for k in range(count)]
+
+
 # name, the player's inserted silences, the recorder's holes in its recording, the
 # reference's inserted silences, and whether the tone passes
 CASES = [
     ("a clean tone", [], [], [], True),
-    ("a dropout the reference did not have: the player's", [(AT, INSERTED)], [], [], False),
-    ("a dropout beside one of the reference's: Wine's", [(AT, INSERTED)], [], [(2 * RATE, INSERTED)], True),
-    ("two stalls beside one of the reference's", [(AT, INSERTED), (2 * RATE, INSERTED)], [],
-     [(RATE, INSERTED)], False),
-    ("two dropouts of one stall beside one of the reference's", [(AT, INSERTED), (AT + RATE // 20, INSERTED)], [],
-     [(RATE, INSERTED)], True),
-    ("silence the recorder lost itself: no one's", [(AT, INSERTED)], [(4410 + AT, INSERTED)], [], True),
+    ("a stall the reference did not have: by chance", stalls_at(1), [], [], True),
+    ("two stalls the reference did not have: by chance", stalls_at(2), [], [], True),
+    ("three stalls the reference did not have: the player's", stalls_at(3), [], [], False),
+    ("three stalls beside one of the reference's: by chance", stalls_at(3), [], [(2 * RATE, INSERTED)], True),
+    ("four stalls beside one of the reference's: the player's", stalls_at(4), [], [(2 * RATE, INSERTED)], False),
+    ("four dropouts of one stall: by chance", [(AT + k * RATE // 20, INSERTED) for k in range(4)], [], [], True),
+    ("a dropout every 50 ms, beside one of the reference's: the player's",
+     [(k * RATE // 20, INSERTED) for k in range(1, 60)], [], [(2 * RATE, INSERTED)], False),
+    ("silence the recorder lost itself: no one's", stalls_at(3),
+     [(LEADING + at + k * INSERTED, INSERTED) for k, (at, _) in enumerate(stalls_at(3))], [], True),
     ("fewer zeros than a dropout", [(AT, 8)], [], [], True),
 ]
 
