@@ -25,7 +25,7 @@ import sys
 
 ZERO_RUN = 16
 RATE = 44100
-SAME_STALL = RATE * 3 // 10  # samples: dropouts closer than this are one stall's
+SAME_STALL = RATE * 3 // 10  # samples: a stall holds the dropouts that begin this soon after its first
 CHANCE = 0.001  # odds below which the player's stalls are not Wine's
 
 
@@ -89,7 +89,10 @@ def stalls(found):
 
 def odds_of_at_least(count, expected):
     """The odds of count or more events where expected come by chance (Poisson)."""
-    below = sum(math.exp(-expected) * expected ** k / math.factorial(k) for k in range(count))
+    term, below = math.exp(-expected), 0.0
+    for k in range(count):
+        below += term
+        term *= expected / (k + 1)
     return max(0.0, 1.0 - below)
 
 
