@@ -96,6 +96,10 @@ TEST(Threads, ChildForkedWhileThreadsSaveCanSave)
 #if defined(__SANITIZE_ADDRESS__)
     // Its allocator's locks are not taken across fork: a child hangs in malloc itself.
     GTEST_SKIP() << "AddressSanitizer's allocator may be left locked in a forked child";
+#elif defined(__SANITIZE_THREAD__)
+    // Nor are ThreadSanitizer's, in GCC 12's runtime (a child hung there once in a hundred),
+    // and it checks nothing in a child forked from a threaded parent.
+    GTEST_SKIP() << "ThreadSanitizer's allocator may be left locked in a forked child";
 #endif
     const ScratchDir dir;
     std::atomic<bool> stop{false};
