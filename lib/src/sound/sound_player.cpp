@@ -4,10 +4,10 @@
 // a few seconds (paused, it costs nothing; a start soon after a stop finds it running,
 // and a later one resumes it, without opening anything; an output may stop sooner on
 // its own where running on silence would slow it, as the WASAPI one does under Wine),
-// opens a new one when it was
-// lost (found at the next play, or at once while a tone is meant to sound), and frees
-// the sounds the device has done with. Opening may block on a sound server that does
-// not answer, so the caller's thread waits for the keeper half a second at most.
+// opens a new one when it was lost (found at the next play, or at once while a tone is
+// meant to sound), and frees the sounds the device has done with. Opening may block on a
+// sound server that does not answer, so the caller's thread waits for the keeper half a
+// second at most.
 #include "sound/sound_player.h"
 
 #include <atomic>

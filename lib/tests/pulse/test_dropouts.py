@@ -10,6 +10,7 @@ import sys
 import tempfile
 
 import measure_tone
+import table_cases
 
 RATE = 44100
 AT = RATE * 8 // 5  # where the player's tone (3 s) drops out: 1.6 s into it, and
@@ -57,18 +58,16 @@ CASES = [
 
 
 def main():
-    failures = 0
     with tempfile.TemporaryDirectory() as work:
         player, reference = os.path.join(work, "capture.raw"), os.path.join(work, "reference.raw")
-        for name, gaps, holes, reference_gaps, passes in CASES:
+
+        def check(name, gaps, holes, reference_gaps, passes):
             write(player, tone(440.0, 3.0, gaps), holes)
             write(reference, tone(1000.0, 20.0, reference_gaps))
             fault = measure_tone.main(player, reference)
-            if (fault is None) != passes:
-                failures += 1
-                print(f"FAIL {name}: {fault or 'passed'}")
-    print(f"{len(CASES) - failures} of {len(CASES)} cases as expected")
-    return 1 if failures else 0
+            return None if (fault is None) == passes else fault or "passed"
+
+        return table_cases.run(CASES, check)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@ import sys
 
 import numpy as np
 
+import table_cases
 from listen import RATE, Judge, measure
 
 GAP = (RATE, RATE + 100)  # 100 samples of silence, a second into the tone
@@ -36,16 +37,14 @@ def main():
     x = np.round(0.4 * 32767 * np.sin(2 * math.pi * 440 * n / RATE))
     x *= np.clip((3 * RATE - n) / (RATE / 50), 0, 1) ** 2  # the stop: a 20 ms fade
     x[GAP[0]:GAP[1]] = 0
-    failures = 0
-    for name, reference, missed, holes, dropouts, shared, unjudged, click in CASES:
+
+    def check(name, reference, missed, holes, dropouts, shared, unjudged, click):
         r = measure("held", CALLS, x, 0.0, None, opens=False, judge=Judge(holes, reference, missed))
         got = (r["dropouts"], r["shared"], round(r["unjudged"], 6), r["click"] >= HEARD)
         want = (dropouts, shared, round(unjudged, 6), click)
-        if got != want:
-            failures += 1
-            print(f"FAIL {name}: dropouts, shared, unjudged s, click heard = {got}, expected {want}")
-    print(f"{len(CASES) - failures} of {len(CASES)} cases as expected")
-    return 1 if failures else 0
+        return None if got == want else f"dropouts, shared, unjudged s, click heard = {got}, expected {want}"
+
+    return table_cases.run(CASES, check)
 
 
 if __name__ == "__main__":
