@@ -4,15 +4,16 @@
 // where the system offers it, wakes at every period of the audio engine, every few
 // milliseconds between, and as soon as a sound is changed, and tops the client's buffer
 // up to a short queue, so that a change is heard about a queue's length later. What is
-// still queued is the client's padding, or less where the process's clock tells that
-// more has played since the start: a driver whose padding only moves at a timer of its
-// own (Wine's), held up on a busy machine, then still gets its samples in time.
+// still queued is the client's padding, with what the client counted as played in its
+// first periods before it could have (Wine's driver), or less where the process's clock
+// tells that more has played since the start: a driver whose padding only moves at a
+// timer of its own (Wine's), held up on a busy machine, then still gets its samples in
+// time.
 #include <windows.h>
 #include <audioclient.h>
 #include <avrt.h>
 #include <mmdeviceapi.h>
 
-#include <algorithm>
 #include <cstdint>
 
 #include "sound/outputs/output_thread_windows.h"
@@ -23,29 +24,12 @@
 
 namespace {
 
-// What is kept queued in the client's buffer while the thread is woken in time.
-constexpr int64_t QueueFrames = SampleRate * WasapiQueueMs / 1000;
-// Whenever the thread finds less than 4 ms still to play (it was held up, and nearly or
-// really ran dry), the queue deepens by 5 ms, and is taken back by as much after 2 s
-// without. Should it come nearly dry again before that, the machine holds the thread up
-// (a busy machine, or Wine's driver, whose timer it holds up): the queue goes at once to
-// 60 ms, and back 5 ms only after every 15 s without. A quiet machine, which comes
-// nearly dry seldom if ever, keeps the short queue.
-constexpr int64_t NearlyDryFrames = SampleRate * 4 / 1000;
-constexpr int64_t DeepenFrames = SampleRate * 5 / 1000;
-constexpr int64_t DeepestFrames = SampleRate * 60 / 1000;
-constexpr int64_t CalmFrames = SampleRate * 2;
-constexpr int64_t HeldUpCalmFrames = SampleRate * 15;
 // The buffer asked for, in units of 100 ns: 100 ms, all of it filled at a start, when
 // Wine's driver counts periods as played before its server has begun to play them.
 constexpr REFERENCE_TIME BufferDuration = 100 * 10000;
 // How long the thread waits for the engine's event, while the client runs, before it
 // looks again by the clock.
 constexpr DWORD LookMs = 5;
-// How far the clock may tell that more has played than the padding does: 30 ms, what
-// Wine's driver keeps on its sound server. Past that the padding is believed (a device
-// that really stalled), so that what the clock adds never delays a change by more.
-constexpr int64_t MaxLeadFrames = SampleRate * 30 / 1000;
 // How much longer than the padding tells a pause waits before it stops the client and
 // drops what it holds: 100 ms. Wine's driver fills a run dry with up to 30 ms of silence
 // and counts that as played, so that its padding then ends before the last fade does.
@@ -126,9 +110,14 @@ private:
         format.nAvgBytesPerSec = 2 * SampleRate;
         const DWORD flags = AUDCLNT_STREAMFLAGS_EVENTCALLBACK | AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM |
                             AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY;
-        return SUCCEEDED(client_->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, BufferDuration, 0, &format, nullptr)) &&
-               SUCCEEDED(client_->SetEventHandle(buffered_)) && SUCCEEDED(client_->GetBufferSize(&bufferFrames_)) &&
-               SUCCEEDED(client_->GetService(__uuidof(IAudioRenderClient), reinterpret_cast<void **>(&render_)));
+        REFERENCE_TIME period = 0;
+        const bool ready =
+            SUCCEEDED(client_->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, BufferDuration, 0, &format, nullptr)) &&
+            SUCCEEDED(client_->SetEventHandle(buffered_)) && SUCCEEDED(client_->GetBufferSize(&bufferFrames_)) &&
+            SUCCEEDED(client_->GetDevicePeriod(&period, nullptr)) &&
+            SUCCEEDED(client_->GetService(__uuidof(IAudioRenderClient), reinterpret_cast<void **>(&render_)));
+        periodFrames_ = period * SampleRate / 10000000;
+        return ready;
     }
 
     void Close()
@@ -148,18 +137,25 @@ private:
     // every start finds Wine's driver with nothing queued, its count of what has played
     // set by the server's clock again (a client left running on silence drifts into
     // counting the server's whole queue as played, and every change is then heard that
-    // much later).
+    // much later). Where the client's event goes on at every period while it is stopped
+    // (Wine's driver, whose timer runs on), a start waits for the next: the driver
+    // counts a period as played at each tick from the start, so a start just after one
+    // has its first period counted as it plays, rather than up to a period sooner.
     void TopUpUntilClosed()
     {
         const HANDLE events[] = {wake_, buffered_};
+        bool ticksWhileStopped = false;
         while (!closing_ && !lost_) {
             const bool running = running_ && renderer_.Sounding();
             if (running && !started_) {
+                if (ticksWhileStopped) {
+                    WaitForSingleObject(buffered_, 0);  // a tick missed while woken for the start
+                    WaitForSingleObject(buffered_, static_cast<DWORD>(periodFrames_ * 1000 / SampleRate) + 2);
+                }
                 TopUp(bufferFrames_, 0);
+                queue_.Started(ClockFrames(), periodFrames_);
                 started_ = SUCCEEDED(client_->Start());
                 lost_ = !started_;
-                startedAt_ = ClockFrames();
-                clockShift_ = 0;
                 pauseAt_ = -1;
             } else if (started_) {
                 UINT32 queued = 0;
@@ -175,51 +171,11 @@ private:
                     started_ = false;
                     written_ = 0;
                 } else {
-                    const int64_t now = ClockFrames();
-                    const int64_t unplayed = Unplayed(queued, now);
-                    Deepen(unplayed, now);
-                    if (unplayed < depth_) TopUp(static_cast<UINT32>(depth_ - unplayed), queued);
+                    TopUp(static_cast<UINT32>(queue_.Wanted(written_, queued, ClockFrames())), queued);
                 }
             }
-            WaitForMultipleObjects(2, events, FALSE, started_ ? LookMs : INFINITE);
-        }
-    }
-
-    // Of the frames given since the start, those still to play: the padding, or fewer
-    // where the clock tells that more has played (up to MaxLeadFrames fewer). Where the
-    // padding tells that more has played, the clock is set by it; where it lags, the
-    // clock leans slowly to it, so that the two clocks' drift does not add up. Where the
-    // clock tells that all has played and more, the device ran dry: what is given next
-    // plays from now, and the clock is set so.
-    int64_t Unplayed(UINT32 padding, int64_t now)
-    {
-        const int64_t played = now - startedAt_;
-        const int64_t byClock = written_ - played + clockShift_;
-        const int64_t lead = static_cast<int64_t>(padding) - byClock;  // what the clock plays ahead
-        if (lead < 0)
-            clockShift_ += lead;
-        else if (lead > MaxLeadFrames)
-            clockShift_ += lead - MaxLeadFrames;
-        else
-            clockShift_ += lead / 128;
-        const int64_t unplayed = written_ - played + clockShift_;
-        if (unplayed < 0) clockShift_ -= unplayed;
-        return std::max<int64_t>(unplayed, 0);
-    }
-
-    // Deepens the queue when the thread came nearly dry, to the deepest when it came so
-    // again while the queue was still deeper than the short one; or takes it back a step
-    // when it has not for a while.
-    void Deepen(int64_t unplayed, int64_t now)
-    {
-        if (unplayed < NearlyDryFrames) {
-            const bool again = depth_ > QueueFrames;
-            depth_ = again ? DeepestFrames : QueueFrames + DeepenFrames;
-            calmAfter_ = again ? HeldUpCalmFrames : CalmFrames;
-            calmSince_ = now;
-        } else if (depth_ > QueueFrames && now - calmSince_ >= calmAfter_) {
-            depth_ -= DeepenFrames;
-            calmSince_ = now;
+            const DWORD woken = WaitForMultipleObjects(2, events, FALSE, started_ ? LookMs : INFINITE);
+            if (!started_ && woken == WAIT_OBJECT_0 + 1) ticksWhileStopped = true;
         }
     }
 
@@ -257,13 +213,10 @@ private:
     IAudioClient *client_ = nullptr;
     IAudioRenderClient *render_ = nullptr;
     UINT32 bufferFrames_ = 0;
+    int64_t periodFrames_ = 0;  // what the engine takes at each of its passes
     bool started_ = false;
-    int64_t startedAt_ = 0;         // the clock when the client was last started
-    int64_t clockShift_ = 0;        // frames the clock's count of those played is set back by
-    int64_t depth_ = QueueFrames;   // the queue kept
-    int64_t calmSince_ = 0;         // the clock when the queue was last deepened or taken back
-    int64_t calmAfter_ = CalmFrames;  // how long without coming nearly dry takes it back a step
-    int64_t written_ = 0;           // frames given to the client since it was last started
+    WasapiQueue queue_;
+    int64_t written_ = 0;   // frames given to the client since it was last started
     int64_t pauseAt_ = -1;  // while pausing, the frames written when the pause was asked
 };
 
