@@ -50,13 +50,14 @@ if [ -n "$windows" ]; then
   loader=$(wine_loader "$bits")
   build=build-win$bits
   cmake --preset win$bits >/dev/null
-  cmake --build $build -j "$(nproc)" --target listen_driver >/dev/null
+  cmake --build $build -j "$(nproc)" --target listen_driver wasapi_reference >/dev/null
   work=$(mktemp -d)
   trap 'stop_wine_session; rm -rf "$work"' EXIT
   start_wine_session "$work"
   echo "$($loader --version), $build"
-  bash lib/tests/pulse/pulse_listen.sh "${options[@]}" "$loader" $build/bin/listen_driver.exe \
-    --only "${1:-}" ${LISTEN_KEEP:+--keep "$LISTEN_KEEP"}
+  bash lib/tests/pulse/pulse_listen.sh "${options[@]}" --windows-reference "$loader" $build/bin/wasapi_reference.exe \
+    "$loader" $build/bin/listen_driver.exe \
+    --only "${1:-}" ${LISTEN_KEEP:+--keep "$LISTEN_KEEP"} "${measures[@]}"
   exit
 fi
 

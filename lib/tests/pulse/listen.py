@@ -58,6 +58,10 @@ CLICK_BAND_HZ = 12000
 ZERO_RUN = 16
 LATE_BLOCK = 0.010  # seconds
 SAME_MOMENT = 0.030  # seconds: what the two recordings' stamps may differ by
+# Seconds before and after the moment Wine's server was seen to end a save of its
+# registry within which a dropout is the server's: it holds every client, and the
+# feeding of their sound, while it saves (some 20 ms for a prefix just made).
+SAVE_BEFORE, SAVE_AFTER = 0.100, 0.050
 PLAYER_NAMES = ("quelmo_wav", "tone")  # the library's PipeWire node, its PulseAudio stream
 
 
@@ -184,19 +188,23 @@ def overlaps(first, end, stretches):
 
 class Judge:
     """Tells whose a dropout is: the recorder's (it lost those samples itself), the
-    machine's (the reference dropped out at the same moment too, and the player's node
-    missed no cycle then) or the player's. Times are on the monotonic clock (a missed
-    cycle's may be None: not known, so any moment); holes are the player recording's,
-    as samples."""
+    machine's (the reference dropped out at the same moment too, or Wine's server was
+    saving its registry then, and the player's node missed no cycle then) or the
+    player's. Times are on the monotonic clock (a missed cycle's may be None: not known,
+    so any moment); holes are the player recording's, as samples; saves are the moments
+    Wine's server ended a save."""
 
-    def __init__(self, holes, reference_gaps, player_missed):
+    def __init__(self, holes, reference_gaps, player_missed, saves=()):
         self.holes = [(first, first + length) for first, length in holes]
         self.reference_gaps = reference_gaps
         self.player_missed = player_missed
+        self.saves = saves
 
     def same_moment(self, first, end):
-        """Whether the reference dropped out at the times first to end too."""
-        return any(a - SAME_MOMENT < end and first < b + SAME_MOMENT for a, b in self.reference_gaps)
+        """Whether the reference dropped out at the times first to end too, or Wine's
+        server held every client then."""
+        return (any(a - SAME_MOMENT < end and first < b + SAME_MOMENT for a, b in self.reference_gaps) or
+                any(t - SAVE_BEFORE < end and first < t + SAVE_AFTER for t in self.saves))
 
     def shared(self, first, end):
         """Whether a dropout at those times is the machine's, not the player's."""
@@ -360,6 +368,8 @@ def main():
                         help="print the dropouts of each recording and the server's count per node, and judge nothing")
     parser.add_argument("--desktop-cycle", action="store_true",
                         help="through PipeWire's pulse server: record in fragments of its default cycle")
+    parser.add_argument("--registry-saves",
+                        help="a file of the moments (monotonic s) Wine's server ended a save of its registry")
     parser.add_argument("--calls", action="store_true",
                         help="print every call's latency, and each tone's length against the calls' spacing")
     args = parser.parse_args()
@@ -395,13 +405,20 @@ def main():
     if args.server_log:
         print("missed cycles (the server's log): " +
               (", ".join(f"{node} {len(times)}" for node, times in sorted(missed.items())) or "none"))
-    judge = Judge(recorders[0].holes, gaps, [t for name in PLAYER_NAMES for t in missed.get(name, [])])
+    saves = []
+    if args.registry_saves:
+        with open(args.registry_saves) as lines:
+            saves = [float(line) for line in lines if line.strip()]
+        print(f"Wine's server saved its registry {len(saves)} times meanwhile")
+    judge = Judge(recorders[0].holes, gaps, [t for name in PLAYER_NAMES for t in missed.get(name, [])], saves)
     if args.compare:
         compare(scenarios_of(log), x, starts, judge, recorders)
         return 0
     scenarios = scenarios_of(log)
     if args.keep:
         x.astype("<i2").tofile(os.path.join(args.keep, "recording.raw"))
+        if args.reference:
+            y.astype("<i2").tofile(os.path.join(args.keep, "reference.raw"))
         with open(os.path.join(args.keep, "calls.log"), "w") as out:
             out.write(f"start {start_between(starts, 0, math.inf):.6f}\n" + log)
     failed = False

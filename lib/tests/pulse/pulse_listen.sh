@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Usage: pulse_listen.sh [--server pulseaudio|pipewire] [--load [HOGS]] [--reference CLIENT]
-#                        [--reference-apart] [--underruns] DRIVER [listen.py options...]
+#                        [--windows-reference LOADER EXE] [--reference-apart] [--underruns]
+#                        DRIVER [listen.py options...]
 # Starts a private sound server (PulseAudio's own unless told) and has listen.py record
 # and measure DRIVER's scenarios through it. With --load, HOGS CPU hogs (twice as many as
 # cores unless told) run at nice 0 meanwhile (stress-ng). With --underruns, PulseAudio's
@@ -13,11 +14,13 @@
 # in one graph, which the reference then holds at its short cycle; with
 # --reference-apart, in a graph of its own, so that the capture sink's cycle is what the
 # library and the recorder alone make it (the recorder's is the graph's default cycle).
+# With --windows-reference, LOADER (Wine) runs EXE (wasapi_reference.exe) as that client.
 set -euo pipefail
 here=$(dirname "$0")
 server=pulseaudio
 load=
 reference=
+windows_reference=()
 reference_graph=null-sinks
 underruns=
 while :; do
@@ -28,6 +31,7 @@ while :; do
       shift
       if [[ "${1:-}" =~ ^[0-9]+$ ]]; then load=$1; shift; fi ;;
     --reference) reference=$2; shift 2 ;;
+    --windows-reference) windows_reference=("$2" "$3"); shift 3 ;;
     --reference-apart) reference_graph=reference; shift ;;
     --underruns) underruns=1; shift ;;
     *) break ;;
@@ -46,7 +50,7 @@ start_sound_server "$server" "$work" ||
   { echo "the $server server did not come up" >&2; cat "$work"/*.log >&2; exit 1; }
 
 options=()
-if [ -n "$reference" ]; then
+if [ -n "$reference" ] || [ ${#windows_reference[@]} -gt 0 ]; then
   add_reference_sink "$reference_graph" || { echo "no reference sink" >&2; exit 1; }
   api=pulse
   if [ "$server" != pulseaudio ]; then
@@ -56,8 +60,27 @@ if [ -n "$reference" ]; then
     pw-metadata -n settings 0 log.level 3 >/dev/null
     options+=(--server-log "$work/server.log")
   fi
-  "$reference" $api play reference 1000 0.4 3600 &
-  sound_server_pids+=($!)
+  if [ -n "$reference" ]; then
+    "$reference" $api play reference 1000 0.4 3600 &
+    sound_server_pids+=($!)
+  else
+    PULSE_SINK=reference "${windows_reference[@]}" 1000 0.4 3600 &
+    sound_server_pids+=($!)
+    # Wine's server saves a changed registry at the next of its 30 s ticks, and holds
+    # every client meanwhile, their sound's feeding too: some 20 ms for the 3 MB of a
+    # prefix just made. Each process that opens an output writes to it (the sinks'
+    # entries), so a save follows each within 30 s: the scenarios start once the
+    # session's boot and the reference have been saved, and a dropout at a later save is
+    # the machine's.
+    /usr/bin/python3 "$here/registry_saves.py" "$WINEPREFIX" >"$work/registry-saves" &
+    sound_server_pids+=($!)
+    sleep 2
+    for _ in $(seq 350); do
+      [ -s "$work/registry-saves" ] && break
+      sleep 0.1
+    done
+    options+=(--registry-saves "$work/registry-saves")
+  fi
   options+=(--reference reference.monitor)
 fi
 # Through PipeWire the recorder would set the graph's cycle (recorder.py): it keeps the

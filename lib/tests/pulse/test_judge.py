@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """The listening tests' judge, on a made recording: a dropout is the player's unless the
-reference dropped out at the same moment (and the player's node missed no cycle then),
-and what the recorder lost itself is judged by no one."""
+reference dropped out at the same moment, or Wine's server was saving its registry then
+(and the player's node missed no cycle then), and what the recorder lost itself is judged
+by no one."""
 import math
 import sys
 
@@ -17,18 +18,22 @@ CALLS = [(0.0, "start", 440.0, 0.4), (3.0, "stop", 0.0, 0.0)]
 HEARD = -90  # dBFS: the gap's click (-65) against the clean tone's floor (-101)
 
 # name, reference's gaps (s), player's missed cycles (s), recorder's holes (first, samples),
-# and what is expected: dropouts charged, shared, unjudged s, whether the click is heard
+# moments Wine's server ended a save of its registry (s), and what is expected: dropouts
+# charged, shared, unjudged s, whether the click is heard
 CASES = [
-    ("heard only in the player's recording: the player's", [], [], [], 1, 0, 0.0, True),
-    ("heard in both at the same moment: the machine's", [(GAP_TIME[0] + 0.01, GAP_TIME[1] + 0.01)], [], [],
+    ("heard only in the player's recording: the player's", [], [], [], [], 1, 0, 0.0, True),
+    ("heard in both at the same moment: the machine's", [(GAP_TIME[0] + 0.01, GAP_TIME[1] + 0.01)], [], [], [],
      0, 1, 0.0, False),
-    ("in both, but the player's node missed that cycle: the player's", [GAP_TIME], [GAP_TIME[0]], [],
+    ("in both, but the player's node missed that cycle: the player's", [GAP_TIME], [GAP_TIME[0]], [], [],
      1, 0, 0.0, True),
-    ("in both, the player's node missed a cycle long before: the machine's", [GAP_TIME], [0.2], [],
+    ("in both, the player's node missed a cycle long before: the machine's", [GAP_TIME], [0.2], [], [],
      0, 1, 0.0, False),
-    ("the reference dropped out at another moment: the player's", [(2.0, 2.01)], [], [], 1, 0, 0.0, True),
-    ("the recorder lost those samples itself: no one's", [], [], [(GAP[0], GAP[1] - GAP[0])],
+    ("the reference dropped out at another moment: the player's", [(2.0, 2.01)], [], [], [], 1, 0, 0.0, True),
+    ("the recorder lost those samples itself: no one's", [], [], [(GAP[0], GAP[1] - GAP[0])], [],
      0, 0, 100 / RATE, False),
+    ("as Wine's server ended a save of its registry: the machine's", [], [], [], [GAP_TIME[1] + 0.02],
+     0, 1, 0.0, False),
+    ("a second after such a save: the player's", [], [], [], [GAP_TIME[0] - 1.0], 1, 0, 0.0, True),
 ]
 
 
@@ -38,8 +43,8 @@ def main():
     x *= np.clip((3 * RATE - n) / (RATE / 50), 0, 1) ** 2  # the stop: a 20 ms fade
     x[GAP[0]:GAP[1]] = 0
 
-    def check(name, reference, missed, holes, dropouts, shared, unjudged, click):
-        r = measure("held", CALLS, x, 0.0, None, opens=False, judge=Judge(holes, reference, missed))
+    def check(name, reference, missed, holes, saves, dropouts, shared, unjudged, click):
+        r = measure("held", CALLS, x, 0.0, None, opens=False, judge=Judge(holes, reference, missed, saves))
         got = (r["dropouts"], r["shared"], round(r["unjudged"], 6), r["click"] >= HEARD)
         want = (dropouts, shared, round(unjudged, 6), click)
         return None if got == want else f"dropouts, shared, unjudged s, click heard = {got}, expected {want}"
