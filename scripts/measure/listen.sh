@@ -19,8 +19,10 @@
 #   SCENARIO: those whose names hold it; the long ones ("changes and hold", "start after
 #   5 s", "start after a minute") only when named;
 #   --windows plays the same scenarios through the Windows build under Wine, over Wine's
-#   PulseAudio driver, with a yardstick beside them ("reference hold": the held note
-#   through a minimal client of the test's own, queued as deep as the library's output).
+#   PulseAudio driver, with a yardstick: a minimal client of the test's own, queued as
+#   deep as the library's output, sounding all along into a sink of its own, and last
+#   the held note's tone ("reference hold"); they start once Wine's server has saved the
+#   session's registry, and a dropout at a later save is the machine's.
 #   It uses the 32-bit build, which ships, where this machine runs 32-bit code; the
 #   64-bit build otherwise.
 # With LISTEN_KEEP=DIR the recording and the calls are kept in DIR.
