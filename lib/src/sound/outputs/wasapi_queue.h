@@ -18,8 +18,8 @@ class WasapiQueue {
 public:
     static constexpr int64_t QueueFrames = SampleRate * WasapiQueueMs / 1000;
 
-    // The client was started at now (the clock read just before the start), with
-    // nothing given before; its engine takes period frames at each of its passes.
+    // The client is started at now (the clock read just before the start), holding what
+    // it was given for it; its engine takes period frames at each of its passes.
     void Started(int64_t now, int64_t period)
     {
         startedAt_ = now;
@@ -39,8 +39,6 @@ public:
         Deepen(unplayed, now);
         return std::max({depth_ - unplayed, leastPadding_ - padding, int64_t{0}});
     }
-
-    int64_t Depth() const { return depth_; }
 
 private:
     // Whenever the thread finds less than 4 ms still to play (it was held up, and nearly
