@@ -62,10 +62,11 @@ if [ -n "$reference" ] || [ ${#windows_reference[@]} -gt 0 ]; then
   fi
   if [ -n "$reference" ]; then
     "$reference" $api play reference 1000 0.4 3600 &
-    sound_server_pids+=($!)
   else
     PULSE_SINK=reference "${windows_reference[@]}" 1000 0.4 3600 &
-    sound_server_pids+=($!)
+  fi
+  sound_server_pids+=($!)
+  if [ ${#windows_reference[@]} -gt 0 ]; then
     # Wine's server saves a changed registry at the next of its 30 s ticks, and holds
     # every client meanwhile, their sound's feeding too: some 20 ms for the 3 MB of a
     # prefix just made. Each process that opens an output writes to it (the sinks'
