@@ -22,7 +22,8 @@
 #   PulseAudio driver, with a yardstick: a minimal client of the test's own, queued as
 #   deep as the library's output, sounding all along into a sink of its own, and last
 #   the held note's tone ("reference hold"); they start once Wine's server has saved the
-#   session's registry, and a dropout at a later save is the machine's.
+#   session's registry, and again what the library's opening of its output wrote to it,
+#   and a dropout at a later save is the machine's.
 #   It uses the 32-bit build, which ships, where this machine runs 32-bit code; the
 #   64-bit build otherwise.
 # With LISTEN_KEEP=DIR the recording and the calls are kept in DIR.

@@ -4,14 +4,16 @@
 
 Usage: listen.py DRIVER... [--only TEXT] [--max-click DB] [--no-dropouts] [--max-latency MS]
                            [--max-median MS] [--reference SOURCE] [--server-log FILE]
-                           [--compare] [--calls] [--desktop-cycle]
+                           [--compare] [--calls] [--desktop-cycle] [--timing-reports]
 
 PULSE_SERVER must name a server (PulseAudio, or PipeWire's pulse server) whose sink
 "capture" is a null sink. The recorder (recorder.py, which asks for no latency of its
 own) runs while DRIVER (a command and its arguments) plays its scenarios and logs its
 calls; each block is stamped with the monotonic time its last sample is heard, so the
-time at which the sink played each sample is known to within the delivery's delay. Per
-scenario it prints:
+time at which the sink played each sample is known to within the delivery's delay and
+the sink's cycle; with --timing-reports (PulseAudio's own server) it is known from the
+server's timing reports instead, to within a fraction of a millisecond. Per scenario it
+prints:
 - click: the peak, over 1024-sample Hann frames, of the recording's power above 12 kHz,
   in dB relative to a full-scale sine (every tone the program makes is below 7.6 kHz);
 - dropouts: runs of 16 or more zero samples where a steady tone should sound;
@@ -37,6 +39,10 @@ the recorders take fragments of the graph's default cycle (see recorder.py).
 With limits given, it exits 1 if any scenario exceeds them. A driver run by an emulator
 (Wine) keeps a clock of its own: it is set against this one by the "clock" lines the
 driver prints first, each line's time as it arrived here less the driver's, at the least.
+With --registry-saves FILE (the moments Wine's server ended a save of its registry, as
+registry_saves.py prints them), the driver, once it tells that its output is open, goes
+on only after the save that the opening brings, within SAVE_WITHIN: a dropout at a save
+is the machine's, and the save ends in a stall of every client.
 """
 import argparse
 import math
@@ -62,6 +68,7 @@ SAME_MOMENT = 0.030  # seconds: what the two recordings' stamps may differ by
 # registry within which a dropout is the server's: it holds every client, and the
 # feeding of their sound, while it saves (some 20 ms for a prefix just made).
 SAVE_BEFORE, SAVE_AFTER = 0.100, 0.050
+SAVE_WITHIN = 32  # seconds: Wine's server saves a changed registry at every 30 s tick
 PLAYER_NAMES = ("quelmo_wav", "tone")  # the library's PipeWire node, its PulseAudio stream
 
 
@@ -75,6 +82,33 @@ def recording_and_clock(blocks):
         offset += len(d) // 2
         starts.append((heard, heard - offset / RATE))
     return samples, starts
+
+
+class SinkClock:
+    """When the sink played each sample of a recording, from the times at which sample 0
+    was played as told at a few moments (moment, time): between two moments as the line
+    through both tells, beyond them as the nearest, so that the sink's clock running
+    apart from this one over a long recording does not count."""
+
+    def __init__(self, told):
+        moments, starts = zip(*sorted(told))
+        self._moments, self._starts = np.array(moments), np.array(starts)
+
+    @classmethod
+    def fixed(cls, start):
+        """Sample 0 played at start, and every sample after at the sink's rate."""
+        return cls([(0.0, start)])
+
+    def _start(self, t):
+        return float(np.interp(t, self._moments, self._starts))
+
+    def time(self, i):
+        """The moment sample i was played."""
+        return self._start(self._starts[0] + i / RATE) + i / RATE
+
+    def index(self, t):
+        """The sample (with its fraction) played at moment t."""
+        return (t - self._start(t)) * RATE
 
 
 def start_between(starts, first, last):
@@ -92,10 +126,19 @@ def start_between(starts, first, last):
     return float(np.percentile(near, 90))
 
 
-def run_driver(command):
-    """Runs the driver; its exit code and its log, its times on the monotonic clock."""
-    driver = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
-    lines = [(time.monotonic(), line) for line in driver.stdout]
+def run_driver(command, opened):
+    """Runs the driver; its exit code and its log, its times on the monotonic clock. Once
+    it tells that its output is open, opened(moment it started) is called, and the driver
+    goes on when that returns."""
+    started = time.monotonic()
+    driver = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    lines = []
+    for line in driver.stdout:
+        lines.append((time.monotonic(), line))
+        if line == "opened\n":
+            opened(started)
+            driver.stdin.write("\n")
+            driver.stdin.flush()
     offsets = [arrived - float(line.split()[1]) for arrived, line in lines if line.startswith("clock ")]
     offset = min(offsets) if offsets else 0.0
     log = []
@@ -212,22 +255,23 @@ class Judge:
         return not player_missed and self.same_moment(first, end)
 
 
-def reference_gaps(x, start, holes):
+def reference_gaps(x, clock, holes):
     """The (first, end) times at which the reference's steady tone dropped out or its
-    recorder lost samples, while it sounded."""
+    recorder lost samples, while it sounded; clock: the recording's SinkClock."""
     loud = np.nonzero(np.abs(x) > 1000)[0]
     if not len(loud):
         return None
     sounding = x[loud[0]:loud[-1]]
     stretches = [(loud[0] + a, loud[0] + b) for a, b in zero_runs(sounding)]
     stretches += [(first, first + length) for first, length in holes]
-    return [(start + a / RATE, start + b / RATE) for a, b in stretches]
+    return [(clock.time(a), clock.time(b)) for a, b in stretches]
 
 
-def measure(name, calls, x, start, next_start, opens, judge):
-    """One scenario's figures; opens: its first call opens the output."""
+def measure(name, calls, x, clock, next_start, opens, judge):
+    """One scenario's figures; clock: the recording's SinkClock; opens: its first call
+    opens the output."""
     def index(t):
-        return max(0, min(len(x), int(round((t - start) * RATE))))
+        return max(0, min(len(x), int(round(clock.index(t)))))
 
     first = index(calls[0][0]) if calls else 0
     last = index(next_start) if next_start else len(x)
@@ -237,7 +281,7 @@ def measure(name, calls, x, start, next_start, opens, judge):
     left_out = [(a, b) for a, b in judge.holes if a < last and b > begin]
     # (A gap of the machine's is a few cycles long: a longer silence is the player's.)
     shared = [(a, b) for a, b in zero_runs(x[begin:last])
-              if b - a < RATE // 10 and judge.shared(start + (begin + a) / RATE, start + (begin + b) / RATE)]
+              if b - a < RATE // 10 and judge.shared(clock.time(begin + a), clock.time(begin + b))]
     left_out += [(begin + a, begin + b) for a, b in shared]
     unjudged = sum(min(b, last) - max(a, begin) for a, b in judge.holes if a < last and b > begin)
     result = {"name": name, "click": click_db(x[begin:last], [(a - begin, b - begin) for a, b in left_out]),
@@ -258,11 +302,12 @@ def measure(name, calls, x, start, next_start, opens, judge):
         silent = (sounding is not None and sounding_vol == 0) or (kind != "stop" and vol == 0)
         changed = None if after_once or same or silent else first_change(x, at, sounding)
         after_once = kind == "once"
-        result["calls"].append((t, kind, changed, None if changed is None else (start + changed / RATE - t) * 1000))
+        latency = None if changed is None else (clock.time(changed) - t) * 1000
+        result["calls"].append((t, kind, changed, latency))
         if changed is not None and opens and t == calls[0][0]:
-            result["opening"] = (start + changed / RATE - t) * 1000
+            result["opening"] = latency
         elif changed is not None:
-            result["latency"].append((start + changed / RATE - t) * 1000)
+            result["latency"].append(latency)
         onset = (changed if changed is not None else at) + RATE // 50
         if kind in ("start", "change"):
             sounding, sounding_vol = freq, vol
@@ -277,7 +322,7 @@ def measure(name, calls, x, start, next_start, opens, judge):
         for a, b in zero_runs(stretch):
             if overlaps(begin + a, begin + b, judge.holes):
                 continue
-            if judge.shared(start + (begin + a) / RATE, start + (begin + b) / RATE):
+            if judge.shared(clock.time(begin + a), clock.time(begin + b)):
                 result["shared"] += 1
                 spoiled = True
             else:
@@ -324,28 +369,50 @@ def missed_cycles(path):
     return missed
 
 
+def wait_for_save(path, after, longest):
+    """Waits until the file of Wine's registry saves at path tells one that ended after
+    the moment after, for longest seconds at most."""
+    deadline = time.monotonic() + longest
+    while time.monotonic() < deadline:
+        with open(path) as lines:
+            if any(float(line) > after for line in lines if line.strip()):
+                return
+        time.sleep(0.1)
+
+
+def save_moments(saves, scenarios):
+    """Where each of Wine's registry saves fell: in which scenario, how long after its first
+    call."""
+    moments = []
+    for t in saves:
+        begun = [(name, calls[0][0]) for name, calls in scenarios if calls[0][0] <= t]
+        moments.append(f"{begun[-1][0]} +{t - begun[-1][1]:.1f} s" if begun else
+                       f"{scenarios[0][1][0][0] - t:.1f} s before the first scenario" if scenarios else "")
+    return moments
+
+
 def scenarios_of(log):
     return [(name, calls) for name, calls in parse_log(log) if calls]
 
 
-def compare(scenarios, x, starts, judge, recorders):
+def compare(scenarios, x, clock_between, judge, recorders):
     """For each scenario, in two parts, from once its start is heard to its last change,
     and from there to its stop: the dropouts heard in the player's recording and in the
     reference's, those at the same moment, and what the recorders lost themselves over
-    the whole run."""
+    the whole run; clock_between(first, last): the recording's SinkClock for those times."""
     lost = sum(length for recorder in recorders for _, length in recorder.holes) / RATE
     print(f"{'scenario':<20} {'part':<8} {'player dropouts':>15} {'reference dropouts':>18} "
           f"{'same moment':>11}")
     for name, calls in scenarios:
         changes = [t for t, kind, _, _ in calls if kind == "change"]
-        start = start_between(starts, calls[0][0], calls[-1][0])
-        first = int((calls[0][0] - start) * RATE)
+        clock = clock_between(calls[0][0], calls[-1][0])
+        first = int(clock.index(calls[0][0]))
         heard = np.nonzero(np.abs(x[first:]) > 1000)[0]
-        heard_t = start + (first + (heard[0] if len(heard) else 0)) / RATE + 0.02
+        heard_t = clock.time(first + (heard[0] if len(heard) else 0)) + 0.02
         bounds = [heard_t] + changes[-1:] + [calls[-1][0]]
         for part, first_t, last_t in zip(("changes", "hold") if changes else ("hold",), bounds, bounds[1:]):
-            a, b = (max(0, min(len(x), int((t - start) * RATE))) for t in (first_t, last_t))
-            player = [(start + (a + p) / RATE, start + (a + q) / RATE) for p, q in zero_runs(x[a:b])
+            a, b = (max(0, min(len(x), int(clock.index(t)))) for t in (first_t, last_t))
+            player = [(clock.time(a + p), clock.time(a + q)) for p, q in zero_runs(x[a:b])
                       if not overlaps(a + p, a + q, judge.holes)]
             reference = [(p, q) for p, q in judge.reference_gaps if first_t <= p <= last_t]
             same = sum(judge.same_moment(p, q) for p, q in player)
@@ -372,6 +439,8 @@ def main():
                         help="a file of the moments (monotonic s) Wine's server ended a save of its registry")
     parser.add_argument("--calls", action="store_true",
                         help="print every call's latency, and each tone's length against the calls' spacing")
+    parser.add_argument("--timing-reports", action="store_true",
+                        help="PulseAudio's own server: time the recordings by its timing reports")
     args = parser.parse_args()
 
     fragment = DESKTOP_FRAGMENT if args.desktop_cycle else FRAGMENT
@@ -380,7 +449,11 @@ def main():
     for recorder, blocks in zip(recorders, recordings):
         recorder.start_capture(blocks)
     time.sleep(1.0)
-    returncode, log = run_driver(args.driver + [args.only])
+    def opened(started):
+        if args.registry_saves:
+            wait_for_save(args.registry_saves, started, SAVE_WITHIN)
+
+    returncode, log = run_driver(args.driver + [args.only], opened)
     time.sleep(0.5)
     for recorder in recorders:
         recorder.stop_capture()
@@ -392,11 +465,22 @@ def main():
         print("a recording ended before the scenarios did: the sound server stopped", file=sys.stderr)
         return 1
 
+    def clock_of(recorder, starts):
+        """The recording's SinkClock for the calls from first to last."""
+        if args.timing_reports:
+            reported = SinkClock(recorder.reports)
+            return lambda first, last: reported
+        return lambda first, last: SinkClock.fixed(start_between(starts, first, last))
+
+    if args.timing_reports and not all(recorder.reports for recorder in recorders):
+        print("the sound server sent no timing report", file=sys.stderr)
+        return 1
     x, starts = recording_and_clock(recordings[0])
+    clock_between = clock_of(recorders[0], starts)
     gaps = []
     if args.reference:
         y, reference_starts = recording_and_clock(recordings[1])
-        gaps = reference_gaps(y, start_between(reference_starts, 0, math.inf), recorders[1].holes)
+        gaps = reference_gaps(y, clock_of(recorders[1], reference_starts)(0, math.inf), recorders[1].holes)
         if gaps is None:
             print("the reference was not heard", file=sys.stderr)
             return 1
@@ -409,10 +493,11 @@ def main():
     if args.registry_saves:
         with open(args.registry_saves) as lines:
             saves = [float(line) for line in lines if line.strip()]
-        print(f"Wine's server saved its registry {len(saves)} times meanwhile")
+        print(f"Wine's server saved its registry {len(saves)} times meanwhile" +
+              "".join(f"; {moment}" for moment in save_moments(saves, scenarios_of(log))))
     judge = Judge(recorders[0].holes, gaps, [t for name in PLAYER_NAMES for t in missed.get(name, [])], saves)
     if args.compare:
-        compare(scenarios_of(log), x, starts, judge, recorders)
+        compare(scenarios_of(log), x, clock_between, judge, recorders)
         return 0
     scenarios = scenarios_of(log)
     if args.keep:
@@ -420,14 +505,14 @@ def main():
         if args.reference:
             y.astype("<i2").tofile(os.path.join(args.keep, "reference.raw"))
         with open(os.path.join(args.keep, "calls.log"), "w") as out:
-            out.write(f"start {start_between(starts, 0, math.inf):.6f}\n" + log)
+            out.write(f"start {clock_between(0, math.inf).time(0):.6f}\n" + log)
     failed = False
     print(f"{'scenario':<14} {'click dBFS':>10} {'dropouts':>8} {'latency ms (median/max)':>24} "
           f"{'pitch cents':>11} {'level dB':>8} {'opening ms':>10} {'shared':>6} {'unjudged s':>10}")
     for k, (name, calls) in enumerate(scenarios):
         next_start = scenarios[k + 1][1][0][0] - 0.2 if k + 1 < len(scenarios) else None
-        start = start_between(starts, calls[0][0], next_start or math.inf)
-        r = measure(name, calls, x, start, next_start, opens=k == 0, judge=judge)
+        clock = clock_between(calls[0][0], next_start or math.inf)
+        r = measure(name, calls, x, clock, next_start, opens=k == 0, judge=judge)
         lat = r["latency"]
         lat_text = f"{np.median(lat):.1f} / {max(lat):.1f}" if lat else "-"
         opening = f"{r['opening']:.1f}" if r["opening"] is not None else ""

@@ -4,6 +4,8 @@
 //   scenario NAME
 //   call SECONDS KIND FREQ VOL     (KIND: start, change, stop, once)
 //   clock SECONDS                  (Windows: its clock now, to set it against the recorder's)
+//   opened                         (Windows: its output is open; it waits for a line on
+//                                  standard input before the scenarios)
 // Given a scenario name, it plays only the scenarios whose names contain that text; the
 // long ones ("changes and hold", "start after 5 s", "start after a minute") only when
 // named so.
@@ -202,6 +204,12 @@ int main(int argc, char **argv)
     ok = PlaySinWav(440, 1.0, 0.0) != 0;
     Wait(1.5);
     ok = PlaySinWav(0.0, 0.0, 0.0) != 0 && ok;
+    // Opening it rewrote the sinks' entries in Wine's registry, which Wine's server saves
+    // within 30 s, holding every client meanwhile: the recorder waits that out first.
+    std::printf("opened\n");
+    std::fflush(stdout);
+    char line[16];
+    ok = std::fgets(line, sizeof line, stdin) != nullptr && ok;
 #endif
     for (const Scenario &scenario : Scenarios()) {
         if (std::string(scenario.name).find(only) == std::string::npos) continue;

@@ -85,8 +85,9 @@ if [ -n "$reference" ] || [ ${#windows_reference[@]} -gt 0 ]; then
   options+=(--reference reference.monitor)
 fi
 # Through PipeWire the recorder would set the graph's cycle (recorder.py): it keeps the
-# graph's default one instead.
-[ "$server" = pulseaudio ] || options+=(--desktop-cycle)
+# graph's default one instead. PulseAudio's own server tells when its sink plays what is
+# recorded.
+if [ "$server" = pulseaudio ]; then options+=(--timing-reports); else options+=(--desktop-cycle); fi
 if [ -n "$underruns" ] && [ "$server" = pulseaudio ]; then
   log_pulse_underruns "$work" || { echo "the server's log level could not be set" >&2; exit 1; }
   options+=(--server-log "$work/server.log")

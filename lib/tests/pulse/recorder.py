@@ -16,7 +16,13 @@ cycle.
 
 Each block is stamped with the time its last sample is heard: the time it arrived plus
 the latency the server reports for the sink it monitors (what the sink has taken but
-not yet played; PipeWire's null sink plays each cycle's block as it takes it).
+not yet played; PipeWire's null sink plays each cycle's block as it takes it). That
+latency is the one of the server's last timing report, anywhere in the sink's cycle, so
+a stamp may err by up to a cycle. The reports themselves tell exactly when the sink plays
+what was recorded, where the server is PulseAudio's own: at the moment of each, the
+last sample the sink gave the recording so far is played that latency later (PipeWire's
+pulse server counts in whole cycles): the recorder keeps, for each report, that moment
+and the time at which sample 0 was played as it tells (reports).
 
 The capture runs on a real-time thread (SCHED_FIFO, below the servers' own), so that a
 busy machine delays neither the blocks nor their stamps: start_capture() runs a
@@ -106,6 +112,9 @@ class Recorder:
         # as (first sample, samples), kept as silence.
         self.holes = []
         self._samples = 0  # samples given so far
+        # (moment, when sample 0 was played) as each of the server's timing reports tells.
+        self.reports = []
+        self._last_report = None
         if pa.pa_context_connect(self._context, None, 0, None) < 0:
             raise OSError("no sound server answers")
         self._wait(lambda: pa.pa_context_get_state(self._context), _CONTEXT_READY,
@@ -137,6 +146,7 @@ class Recorder:
         timing = pa.pa_stream_get_timing_info(self._stream)
         if timing:
             heard += timing.contents.sink_usec / 1e6
+            self._keep_report(timing.contents)
         blocks = []
         data, size = ctypes.c_void_p(), ctypes.c_size_t()
         while pa.pa_stream_readable_size(self._stream) > 0:
@@ -154,6 +164,18 @@ class Recorder:
         if pa.pa_stream_get_state(self._stream) != _STREAM_READY:
             raise OSError("the recording ended")
         return blocks
+
+    def _keep_report(self, report):
+        """Keeps a timing report not kept yet: the server's own time when it was taken (the
+        wall clock's, as this one sees it), and the sample-0 time told by the recording's
+        write index then (samples the server had given it) and the sink's latency."""
+        moment = (report.timestamp.sec, report.timestamp.usec)
+        if moment == self._last_report or report.write_index_corrupt or not report.synchronized_clocks:
+            return
+        self._last_report = moment
+        taken = report.timestamp.sec + report.timestamp.usec / 1e6 - (time.time() - time.monotonic())
+        played = taken + (report.sink_usec + report.source_usec) / 1e6
+        self.reports.append((taken, played - report.write_index / 2 / RATE))
 
     def start_capture(self, blocks):
         """Reads on a real-time thread into the list blocks until stop_capture(); a

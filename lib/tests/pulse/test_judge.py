@@ -3,14 +3,14 @@
 """The listening tests' judge, on a made recording: a dropout is the player's unless the
 reference dropped out at the same moment, or Wine's server was saving its registry then
 (and the player's node missed no cycle then), and what the recorder lost itself is judged
-by no one."""
+by no one; and the recording's clock, which sets each sample against the calls."""
 import math
 import sys
 
 import numpy as np
 
 import table_cases
-from listen import RATE, Judge, measure
+from listen import RATE, Judge, SinkClock, measure
 
 GAP = (RATE, RATE + 100)  # 100 samples of silence, a second into the tone
 GAP_TIME = (GAP[0] / RATE, GAP[1] / RATE)
@@ -44,12 +44,32 @@ def main():
     x[GAP[0]:GAP[1]] = 0
 
     def check(name, reference, missed, holes, saves, dropouts, shared, unjudged, click):
-        r = measure("held", CALLS, x, 0.0, None, opens=False, judge=Judge(holes, reference, missed, saves))
+        r = measure("held", CALLS, x, SinkClock.fixed(0.0), None, opens=False, judge=Judge(holes, reference, missed, saves))
         got = (r["dropouts"], r["shared"], round(r["unjudged"], 6), r["click"] >= HEARD)
         want = (dropouts, shared, round(unjudged, 6), click)
         return None if got == want else f"dropouts, shared, unjudged s, click heard = {got}, expected {want}"
 
-    return table_cases.run(CASES, check)
+    judged = table_cases.run(CASES, check)
+    return table_cases.run(CLOCK_CASES, check_clock) or judged
+
+
+# The recording's clock, told by reports at 2 and 12 s that its sink plays 200 ppm fast
+# (sample 0 told 2 ms sooner at 12 s): name, moment (s), the sample played then.
+DRIFTING = SinkClock([(12.0, 0.998), (2.0, 1.0)])
+CLOCK_CASES = [
+    ("before the first report: as it tells", 1.5, (1.5 - 1.0) * RATE),
+    ("between the reports: on the line through both", 7.0, (7.0 - 0.999) * RATE),
+    ("after the last report: as it tells", 14.0, (14.0 - 0.998) * RATE),
+]
+
+
+def check_clock(name, moment, sample):
+    index = DRIFTING.index(moment)
+    if abs(index - sample) > 0.01:
+        return f"sample {index:.3f} played at {moment} s, expected {sample:.3f}"
+    if abs(DRIFTING.time(index) - moment) > 1e-6:
+        return f"sample {index:.3f} played at {DRIFTING.time(index):.6f} s, back from {moment} s"
+    return None
 
 
 if __name__ == "__main__":
