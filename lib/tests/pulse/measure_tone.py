@@ -9,7 +9,8 @@ zero crossing (each placed by linear interpolation) over the time between them.
 
 Where the recorder lists stretches it lost itself (RECORDING.holes, lines "FIRST
 SAMPLES", as recorder.py and reference_client write it), those are not the player's: the
-longest part of the recording between them is measured, and what was left out is said.
+part of the recording between them that holds the most of the tone is measured, and what
+was left out is said.
 
 With --reference REFERENCE.raw, the recording of a reference client that sounded into a
 sink of its own in the same run: the recording may drop out no more often than chance
@@ -41,16 +42,24 @@ def rising_crossings(samples):
     return crossings
 
 
+def loud_samples(samples):
+    """The positions of the samples above a quarter of the expected peak."""
+    return [i for i, s in enumerate(samples) if abs(s) > EXPECTED_PEAK * FULL_SCALE / 4]
+
+
 def longest_whole_part(samples, holes, what):
-    """The longest part of samples that holds none of the holes (first, length)."""
+    """Of the parts of samples that hold none of the holes (first, length), the one that
+    holds the longest stretch of the tone (the recording runs on, silent, after it)."""
     if not holes:
         return samples
+    loud = loud_samples(samples)
+    tone_first, tone_end = (loud[0], loud[-1] + 1) if loud else (0, len(samples))
     parts, begin = [], 0
     for first, length in sorted(holes):
         parts.append((begin, first))
         begin = max(begin, first + length)
     parts.append((begin, len(samples)))
-    begin, end = max(parts, key=lambda part: part[1] - part[0])
+    begin, end = max(parts, key=lambda part: min(part[1], tone_end) - max(part[0], tone_first))
     lost = sum(length for _, length in holes)
     print(f"{what} {lost} samples in {len(holes)} stretches: not judged; "
           f"measured on samples {begin} to {end}")
@@ -71,7 +80,7 @@ def main(path, reference=None):
         what = "the recorder lost, or Wine's dropouts took,"
     samples = longest_whole_part(samples, holes, what)
 
-    loud = [i for i, s in enumerate(samples) if abs(s) > EXPECTED_PEAK * FULL_SCALE / 4]
+    loud = loud_samples(samples)
     if not loud:
         return f"no tone in {len(samples)} recorded samples"
     tone = samples[loud[0] + EDGE:loud[-1] - EDGE]

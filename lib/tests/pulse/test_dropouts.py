@@ -62,8 +62,12 @@ def main():
         player, reference = os.path.join(work, "capture.raw"), os.path.join(work, "reference.raw")
 
         def check(name, gaps, holes, reference_gaps, passes):
-            write(player, tone(440.0, 3.0, gaps), holes)
-            write(reference, tone(1000.0, 20.0, reference_gaps))
+            # The player's recording runs on, silent, as long as the reference sounds.
+            reference_samples = tone(1000.0, 20.0, reference_gaps)
+            player_samples = tone(440.0, 3.0, gaps)
+            player_samples.extend([0] * (len(reference_samples) - len(player_samples)))
+            write(player, player_samples, holes)
+            write(reference, reference_samples)
             fault = measure_tone.main(player, reference)
             return None if (fault is None) == passes else fault or "passed"
 
