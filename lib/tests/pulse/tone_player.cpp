@@ -97,8 +97,15 @@ int main(int argc, char **argv)
     }
     // The DLL stays loaded, and its player pauses the output 3 s after the stop, keeping
     // it open. Wait for that: Wine 8 may crash when a process ends with a waveform output
-    // open.
+    // open. With a shared-mode client open, paused or not, the 64-bit Wine 8 still dies
+    // of a segmentation fault in its own exit now and then (7 of 200 such ends; none of
+    // 200 of the 32-bit build, of a client of the tests' own that releases its client
+    // first, or of this one ending as below), after the tone has played: the process
+    // ends at once, as one ended from outside would, without the system's ending of its
+    // libraries.
     Sleep(3500);
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), 0);
 #endif
     return 0;
 }
