@@ -26,7 +26,8 @@
 #   and a dropout at a later save is the machine's.
 #   It uses the 32-bit build, which ships, where this machine runs 32-bit code; the
 #   64-bit build otherwise.
-# With LISTEN_KEEP=DIR the recording and the calls are kept in DIR.
+# With LISTEN_KEEP=DIR the recording, the calls and the server's timing reports (sample 0's
+# time as each told it) are kept in DIR.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 windows=

@@ -69,6 +69,7 @@ SAME_MOMENT = 0.030  # seconds: what the two recordings' stamps may differ by
 # feeding of their sound, while it saves (some 20 ms for a prefix just made).
 SAVE_BEFORE, SAVE_AFTER = 0.100, 0.050
 SAVE_WITHIN = 32  # seconds: Wine's server saves a changed registry at every 30 s tick
+REPORT_AGREEMENT = 0.001  # seconds
 PLAYER_NAMES = ("quelmo_wav", "tone")  # the library's PipeWire node, its PulseAudio stream
 
 
@@ -109,6 +110,17 @@ class SinkClock:
     def index(self, t):
         """The sample (with its fraction) played at moment t."""
         return (t - self._start(t)) * RATE
+
+
+def agreeing(reports):
+    """The timing reports (moment, sample-0 time) that agree within REPORT_AGREEMENT
+    with the median of the five around them: one taken as the sink's latency changes
+    (a stream corked or resumed) may tell a time a whole block off, as 2 of 46 did by 10
+    ms in a run of the Linux scenarios, though the sink played on."""
+    starts = np.array([start for _, start in reports])
+    kept = [report for k, report in enumerate(reports)
+            if abs(report[1] - np.median(starts[max(0, k - 2):k + 3])) <= REPORT_AGREEMENT]
+    return kept or reports
 
 
 def start_between(starts, first, last):
@@ -428,7 +440,7 @@ def main():
     parser.add_argument("--no-dropouts", action="store_true")
     parser.add_argument("--max-latency", type=float)
     parser.add_argument("--max-median", type=float)
-    parser.add_argument("--keep", help="directory to keep the recording and the log in")
+    parser.add_argument("--keep", help="directory to keep the recording, the log and the server's timing reports in")
     parser.add_argument("--reference", help="the source where a minimal client sounds a steady tone")
     parser.add_argument("--server-log", help="PipeWire's log, which names each node that missed a cycle")
     parser.add_argument("--compare", action="store_true",
@@ -468,7 +480,7 @@ def main():
     def clock_of(recorder, starts):
         """The recording's SinkClock for the calls from first to last."""
         if args.timing_reports:
-            reported = SinkClock(recorder.reports)
+            reported = SinkClock(agreeing(recorder.reports))
             return lambda first, last: reported
         return lambda first, last: SinkClock.fixed(start_between(starts, first, last))
 
@@ -506,6 +518,8 @@ def main():
             y.astype("<i2").tofile(os.path.join(args.keep, "reference.raw"))
         with open(os.path.join(args.keep, "calls.log"), "w") as out:
             out.write(f"start {clock_between(0, math.inf).time(0):.6f}\n" + log)
+        with open(os.path.join(args.keep, "reports.txt"), "w") as out:
+            out.writelines(f"{moment:.6f} {start:.6f}\n" for moment, start in recorders[0].reports)
     failed = False
     print(f"{'scenario':<14} {'click dBFS':>10} {'dropouts':>8} {'latency ms (median/max)':>24} "
           f"{'pitch cents':>11} {'level dB':>8} {'opening ms':>10} {'shared':>6} {'unjudged s':>10}")

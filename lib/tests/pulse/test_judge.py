@@ -10,7 +10,7 @@ import sys
 import numpy as np
 
 import table_cases
-from listen import RATE, Judge, SinkClock, measure
+from listen import RATE, Judge, SinkClock, agreeing, measure
 
 GAP = (RATE, RATE + 100)  # 100 samples of silence, a second into the tone
 GAP_TIME = (GAP[0] / RATE, GAP[1] / RATE)
@@ -50,7 +50,8 @@ def main():
         return None if got == want else f"dropouts, shared, unjudged s, click heard = {got}, expected {want}"
 
     judged = table_cases.run(CASES, check)
-    return table_cases.run(CLOCK_CASES, check_clock) or judged
+    clocked = table_cases.run(CLOCK_CASES, check_clock)
+    return table_cases.run(REPORT_CASES, check_reports) or clocked or judged
 
 
 # The recording's clock, told by reports at 2 and 12 s that its sink plays 200 ppm fast
@@ -70,6 +71,23 @@ def check_clock(name, moment, sample):
     if abs(DRIFTING.time(index) - moment) > 1e-6:
         return f"sample {index:.3f} played at {DRIFTING.time(index):.6f} s, back from {moment} s"
     return None
+
+
+# Timing reports every 1.5 s of a sink that plays 200 ppm fast, some told a block off:
+# name, the reports told 10 ms late, those expected left out.
+REPORT_CASES = [
+    ("all steady: all kept", [], []),
+    ("one a block off: left out", [5], [5]),
+    ("the first a block off: left out", [0], [0]),
+    ("two apart a block off: both left out", [3, 7], [3, 7]),
+]
+
+
+def check_reports(name, late, left_out):
+    reports = [(1.5 * k, 1.0 - 0.0003 * k + (0.010 if k in late else 0.0)) for k in range(12)]
+    kept = agreeing(reports)
+    expected = [report for k, report in enumerate(reports) if k not in left_out]
+    return None if kept == expected else f"kept {[reports.index(r) for r in kept]}"
 
 
 if __name__ == "__main__":
