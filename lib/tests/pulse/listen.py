@@ -40,9 +40,11 @@ With limits given, it exits 1 if any scenario exceeds them. A driver run by an e
 (Wine) keeps a clock of its own: it is set against this one by the "clock" lines the
 driver prints first, each line's time as it arrived here less the driver's, at the least.
 With --registry-saves FILE (the moments Wine's server ended a save of its registry, as
-registry_saves.py prints them), the driver, once it tells that its output is open, goes
-on only after the save that the opening brings, within SAVE_WITHIN: a dropout at a save
-is the machine's, and the save ends in a stall of every client.
+registry_saves.py prints them), the recording starts once a save has been seen (the
+session's boot's, and what the yardstick's opening of an output wrote), and the driver,
+once it tells that its output is open, goes on only after the save that its opening
+brings, each within SAVE_WITHIN: a dropout at a save is the machine's, and the save ends
+in a stall of every client.
 """
 import argparse
 import math
@@ -68,7 +70,7 @@ SAME_MOMENT = 0.030  # seconds: what the two recordings' stamps may differ by
 # registry within which a dropout is the server's: it holds every client, and the
 # feeding of their sound, while it saves (some 20 ms for a prefix just made).
 SAVE_BEFORE, SAVE_AFTER = 0.100, 0.050
-SAVE_WITHIN = 32  # seconds: Wine's server saves a changed registry at every 30 s tick
+SAVE_WITHIN = 35  # seconds: Wine's server saves a changed registry at every 30 s tick
 REPORT_AGREEMENT = 0.001  # seconds
 PLAYER_NAMES = ("quelmo_wav", "tone")  # the library's PipeWire node, its PulseAudio stream
 
@@ -455,6 +457,8 @@ def main():
                         help="PulseAudio's own server: time the recordings by its timing reports")
     args = parser.parse_args()
 
+    if args.registry_saves:
+        wait_for_save(args.registry_saves, 0.0, SAVE_WITHIN)
     fragment = DESKTOP_FRAGMENT if args.desktop_cycle else FRAGMENT
     recorders = [Recorder(fragment=fragment)] + ([Recorder(args.reference, fragment)] if args.reference else [])
     recordings = [[] for _ in recorders]

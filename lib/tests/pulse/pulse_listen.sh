@@ -70,16 +70,12 @@ if [ -n "$reference" ] || [ ${#windows_reference[@]} -gt 0 ]; then
     # Wine's server saves a changed registry at the next of its 30 s ticks, and holds
     # every client meanwhile, their sound's feeding too: some 20 ms for the 3 MB of a
     # prefix just made. Each process that opens an output writes to it (the sinks'
-    # entries), so a save follows each within 30 s: the scenarios start once the
-    # session's boot and the reference have been saved, and a dropout at a later save is
-    # the machine's.
+    # entries), so a save follows each within 30 s: listen.py starts the scenarios once
+    # the session's boot, the reference and the driver's opening have been saved, and a
+    # dropout at a later save is the machine's.
+    : >"$work/registry-saves"  # there before listen.py looks
     /usr/bin/python3 "$here/registry_saves.py" "$WINEPREFIX" >"$work/registry-saves" &
     sound_server_pids+=($!)
-    sleep 2
-    for _ in $(seq 350); do
-      [ -s "$work/registry-saves" ] && break
-      sleep 0.1
-    done
     options+=(--registry-saves "$work/registry-saves")
   fi
   options+=(--reference reference.monitor)
